@@ -1,0 +1,53 @@
+#pragma once
+
+// Reading the element file line by line, as a Windows program reads a file
+// opened in text mode ("rt") with fgets into a 500-byte buffer. The reader
+// does the text-mode translation itself over a binary stream, so every
+// platform reads the same lines from the same bytes:
+//  - CR LF reads as LF, also when the pair straddles an internal buffer
+//    boundary; a CR not followed by LF stays;
+//  - byte 0x1A (Ctrl-Z) ends the input, as the end of the file does;
+//  - one read returns at most 499 characters and ends after the first LF
+//    within them; a longer physical line comes in several pieces;
+//  - a NUL byte ends the line's text; the characters after it in the same
+//    read are consumed and ignored.
+
+#include <cstddef>
+#include <cstdio>
+#include <string_view>
+
+namespace velorin {
+
+class LineReader {
+ public:
+  static constexpr std::size_t kMaxLineLength = 499;
+
+  // `stream` must be open for reading in binary mode; it is not owned.
+  explicit LineReader(std::FILE* stream) noexcept;
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // Reads the next line. On success `line` views the line's text (valid until
+  // the next call) and the result is true; the text may be empty (a read that
+  // began with NUL). False at the end of the input, at Ctrl-Z, or on a read
+  // error; ReadFailed tells the last apart. Never allocates after construction.
+  bool ReadLine(std::string_view& line) noexcept;
+
+  // True once a read of the underlying stream has failed.
+  bool ReadFailed() const noexcept { return m_readFailed; }
+
+ private:
+  bool FillBuffer() noexcept;
+  int NextTranslatedChar() noexcept;  // -1 at end of input
+
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+  std::FILE* m_stream;
+  unsigned char m_buffer[kBufferSize];
+  std::size_t m_pos = 0;
+  std::size_t m_end = 0;
+  bool m_atEnd = false;
+  bool m_readFailed = false;
+  char m_line[kMaxLineLength + 1];
+};
+
+}  // namespace velorin
