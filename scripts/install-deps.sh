@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs, on Debian 12, what building and testing Velorin needs and is not
+# there yet. Safe to run again: it asks apt only for missing packages.
+#   install-deps.sh            native build, tests, Windows build and Wine
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ make          # native build
+  googletest libgtest-dev libgmock-dev libbenchmark-dev  # tests, benchmarks
+  clang libclang-rt-14-dev            # libFuzzer target
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64  # Windows build
+  wine wine64                         # running the Windows build
+  xvfb xdotool imagemagick x11-apps   # virtual display and screenshots
+  zip                                 # the Windows package
+  procps psmisc util-linux            # pgrep/pkill, fuser, flock
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The posix-threads variant of the cross compiler has std::thread and the
+# <charconv> floating-point support the build relies on.
+if command -v update-alternatives >/dev/null && [ -x /usr/bin/x86_64-w64-mingw32-g++-posix ]; then
+  current=$(readlink -f /usr/bin/x86_64-w64-mingw32-g++ 2>/dev/null || true)
+  if [ "$current" != /usr/bin/x86_64-w64-mingw32-g++-posix ]; then
+    sudo_cmd=(); [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+    "${sudo_cmd[@]}" update-alternatives --set x86_64-w64-mingw32-g++ /usr/bin/x86_64-w64-mingw32-g++-posix
+    "${sudo_cmd[@]}" update-alternatives --set x86_64-w64-mingw32-gcc /usr/bin/x86_64-w64-mingw32-gcc-posix
+  fi
+fi
