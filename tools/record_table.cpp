@@ -1,0 +1,87 @@
+#include "record_table.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "calendar_display.h"
+
+namespace velorin {
+namespace {
+
+// Field widths shared by the heading and the rows; the name column is as
+// wide as the record's name field.
+constexpr int kIndexWidth = 7;
+constexpr int kJulianDayWidth = 16;
+constexpr int kDateWidth = 22;
+constexpr int kNumberWidth = 16;
+
+constexpr double kLargestFixedMagnitude = 1.0e12;
+
+// Room for "%.6e" or for "%.6f" of anything below kLargestFixedMagnitude.
+struct NumberText {
+  char text[32];
+};
+
+NumberText FormatNumber(double value) noexcept {
+  NumberText result{};
+  // Fixed notation for ordinary values; the exponent form keeps huge
+  // values, infinities and NaN readable and short.
+  const char* format =
+      std::isfinite(value) && std::fabs(value) < kLargestFixedMagnitude ? "%.6f" : "%.6e";
+  std::snprintf(result.text, sizeof result.text, format, value);
+  return result;
+}
+
+struct DateText {
+  char text[48];
+};
+
+DateText FormatPerihelionDate(double julianDay) noexcept {
+  DateText result{};
+  DisplayDateTime date;
+  if (DisplayDateFromJulianDay(julianDay, date)) {
+    FormatDisplayDate(date, result.text, sizeof result.text);
+  } else {
+    std::snprintf(result.text, sizeof result.text, "-");
+  }
+  return result;
+}
+
+// The name field holds no terminator when the name fills its 40 bytes.
+bool WritePaddedName(std::FILE* out, const CometRecord& record) noexcept {
+  const char* end = static_cast<const char*>(std::memchr(record.name, '\0', kCometNameFieldSize));
+  const std::size_t length = end ? static_cast<std::size_t>(end - record.name) : kCometNameFieldSize;
+  if (std::fwrite(record.name, 1, length, out) != length) return false;
+  for (std::size_t i = length; i < kCometNameFieldSize; ++i) {
+    if (std::fputc(' ', out) == EOF) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WriteRecordTableHeading(std::FILE* out) noexcept {
+  const int nameWidth = static_cast<int>(kCometNameFieldSize);
+  return std::fprintf(out, "%*s  %-*s  %*s  %-*s  %*s  %*s  %*s  %*s  %*s  %*s  %*s\n", kIndexWidth,
+                      "n", nameWidth, "nom", kJulianDayWidth, "jour julien", kDateWidth,
+                      "date et heure", kNumberWidth, "q ou a", kNumberWidth, "e", kNumberWidth,
+                      "col88", kNumberWidth, "col97", kNumberWidth, "col106", kNumberWidth,
+                      "col115", kNumberWidth, "col121") >= 0;
+}
+
+bool WriteRecordTableRow(std::FILE* out, std::size_t index, const CometRecord& record) noexcept {
+  if (std::fprintf(out, "%*llu  ", kIndexWidth, static_cast<unsigned long long>(index)) < 0) return false;
+  if (!WritePaddedName(out, record)) return false;
+  return std::fprintf(out, "  %*s  %-*s  %*s  %*s  %*s  %*s  %*s  %*s  %*s\n", kJulianDayWidth,
+                      FormatNumber(record.perihelionJd).text, kDateWidth,
+                      FormatPerihelionDate(record.perihelionJd).text, kNumberWidth,
+                      FormatNumber(record.qOrSemiMajorAxis).text, kNumberWidth,
+                      FormatNumber(record.eccentricity).text, kNumberWidth,
+                      FormatNumber(record.col88Value).text, kNumberWidth,
+                      FormatNumber(record.col97Value).text, kNumberWidth,
+                      FormatNumber(record.col106Value).text, kNumberWidth,
+                      FormatNumber(record.col115Value).text, kNumberWidth,
+                      FormatNumber(record.col121Value).text) >= 0;
+}
+
+}  // namespace velorin

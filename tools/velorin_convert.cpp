@@ -1,0 +1,228 @@
+// velorin-convert: the wizard's conversion from the command line, for people
+// who script their updates, plus two views that help check the result: the
+// comet names the wizard's preview lists, and a velorin.bin as a table.
+//
+// The program never calls setlocale, so every number it prints uses the C
+// locale's full stop whatever the user's settings.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "comet_record.h"
+#include "element_file.h"
+#include "file_handle.h"
+#include "record_table.h"
+#include "stream_size.h"
+
+#ifndef VELORIN_VERSION
+#error "VELORIN_VERSION must be defined by the build"
+#endif
+
+namespace {
+
+constexpr int kExitSuccess = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+constexpr const char* kProgramName = "velorin-convert";
+
+void WriteText(std::FILE* out, std::string_view text) noexcept {
+  std::fwrite(text.data(), 1, text.size(), out);
+}
+
+// Errors go to stderr, one line each; stderr is unbuffered, so nothing is
+// lost if the program ends right after.
+void ReportError(std::string_view message) noexcept {
+  WriteText(stderr, message);
+  WriteText(stderr, "\n");
+}
+
+// Whatever went to stdout must have reached it (a full disk behind a
+// redirection, a closed pipe): a script must not take a cut table for a
+// whole one.
+int FinishStdout(int exitCode) noexcept {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    ReportError("Erreur d'écriture sur la sortie standard");
+    return kExitFailure;
+  }
+  return exitCode;
+}
+
+int ShowHelp() noexcept {
+  std::printf(
+      "Utilisation :\n"
+      "  %s SOURCE DOSSIER\n"
+      "      Convertit le fichier d'éléments cométaires SOURCE (format Skymap,\n"
+      "      une comète par ligne) en DOSSIER%cvelorin.bin : un enregistrement de\n"
+      "      129 octets par ligne lue. Un velorin.bin existant n'est remplacé\n"
+      "      qu'une fois le nouveau fichier entièrement écrit.\n"
+      "  %s --names SOURCE\n"
+      "      Affiche le nom de comète de chaque ligne de SOURCE, un par ligne,\n"
+      "      tels que l'assistant les présente.\n"
+      "  %s --dump FICHIER\n"
+      "      Affiche un fichier velorin.bin sous forme de tableau : numéro, nom,\n"
+      "      jour julien du périhélie et sa date, q ou a, e et les valeurs des\n"
+      "      colonnes 88, 97, 106, 115 et 121. Les dates suivent le calendrier\n"
+      "      grégorien à partir du 15 octobre 1582 et le calendrier julien avant ;\n"
+      "      les années sont astronomiques (0 = 1 av. J.-C.).\n"
+      "  %s --help       Affiche cette aide.\n"
+      "  %s --version    Affiche la version.\n"
+      "\n"
+      "Un SOURCE qui commence par un tiret se donne après \"--\" :\n"
+      "  %s -- SOURCE DOSSIER\n"
+      "\n"
+      "Code de sortie : 0 en cas de succès, 1 en cas d'échec, 2 si la commande\n"
+      "est mal formée.\n",
+      kProgramName, velorin::kPathSeparator, kProgramName, kProgramName, kProgramName,
+      kProgramName, kProgramName);
+  return FinishStdout(kExitSuccess);
+}
+
+int ShowVersion() noexcept {
+  std::printf("%s %s\n", kProgramName, VELORIN_VERSION);
+  return FinishStdout(kExitSuccess);
+}
+
+int UsageError(const char* problem, std::string_view detail = {}) noexcept {
+  std::fprintf(stderr, "%s : %s", kProgramName, problem);
+  if (!detail.empty()) {
+    WriteText(stderr, " « ");
+    WriteText(stderr, detail);
+    WriteText(stderr, " »");
+  }
+  std::fprintf(stderr, ".\nEssayez « %s --help » pour plus d'informations.\n", kProgramName);
+  return kExitUsage;
+}
+
+// The count comes from the file just written rather than from a second
+// pass over the source: 129 bytes per record.
+bool CountWrittenRecords(const std::string& recordFilePath, std::uint64_t& count) noexcept {
+  velorin::FileHandle file = velorin::OpenForBinaryRead(recordFilePath);
+  std::uint64_t size = 0;
+  if (!file || !velorin::MeasureStreamSize(file.get(), size)) return false;
+  count = size / velorin::kCometRecordSize;
+  return true;
+}
+
+int Convert(const std::string& sourcePath, const std::string& destinationFolder) noexcept {
+  const velorin::ConversionResult result =
+      velorin::ConvertElementFile(sourcePath, destinationFolder);
+  if (result != velorin::ConversionResult::Completed) {
+    ReportError(velorin::ConversionMessage(result, sourcePath, destinationFolder));
+    return kExitFailure;
+  }
+  const std::string recordFilePath = velorin::DestinationFilePath(destinationFolder);
+  std::uint64_t count = 0;
+  if (!CountWrittenRecords(recordFilePath, count)) {
+    // The conversion itself succeeded; only the count is missing.
+    std::printf("Conversion terminée : %s\n", recordFilePath.c_str());
+    ReportError("Le nombre d'enregistrements écrits n'a pas pu être lu dans " + recordFilePath);
+    return FinishStdout(kExitSuccess);
+  }
+  // French keeps the singular for 0 and 1.
+  const char* wording = count > 1 ? "enregistrements écrits" : "enregistrement écrit";
+  std::printf("%llu %s dans %s\n", static_cast<unsigned long long>(count), wording,
+              recordFilePath.c_str());
+  return FinishStdout(kExitSuccess);
+}
+
+// One name per line, its bytes as they stand in the file: the same reader and
+// the same column as the wizard's preview, so the lines match the records.
+int ListNames(const std::string& sourcePath) noexcept {
+  const velorin::ReadOutcome outcome =
+      velorin::ForEachElementLine(sourcePath, [](std::string_view line) noexcept {
+        WriteText(stdout, velorin::CometName(line));
+        WriteText(stdout, "\n");
+      });
+  switch (outcome) {
+    case velorin::ReadOutcome::Completed:
+      return FinishStdout(kExitSuccess);
+    case velorin::ReadOutcome::OpenFailed:
+      FinishStdout(kExitFailure);
+      ReportError(velorin::ConversionMessage(velorin::ConversionResult::SourceOpenFailed,
+                                             sourcePath, std::string()));
+      return kExitFailure;
+    case velorin::ReadOutcome::ReadFailed:
+      break;
+  }
+  FinishStdout(kExitFailure);
+  ReportError(velorin::ConversionMessage(velorin::ConversionResult::SourceReadFailed, sourcePath,
+                                         std::string()));
+  return kExitFailure;
+}
+
+int DumpReadError(const std::string& path) noexcept {
+  FinishStdout(kExitFailure);
+  ReportError("Erreur de lecture du fichier " + path);
+  return kExitFailure;
+}
+
+int DumpRecordFile(const std::string& path) noexcept {
+  velorin::FileHandle file = velorin::OpenForBinaryRead(path);
+  if (!file) {
+    ReportError("Erreur de l'ouverture du fichier " + path);
+    return kExitFailure;
+  }
+  std::uint64_t size = 0;
+  if (!velorin::MeasureStreamSize(file.get(), size)) return DumpReadError(path);
+  // Checked before the first row: a table of a file that is not a record
+  // file would look plausible and mean nothing.
+  if (size % velorin::kCometRecordSize != 0) {
+    std::fprintf(stderr,
+                 "Le fichier %s n'est pas un fichier velorin.bin : sa taille (%llu octets) "
+                 "n'est pas un multiple de %u octets.\n",
+                 path.c_str(), static_cast<unsigned long long>(size),
+                 static_cast<unsigned>(velorin::kCometRecordSize));
+    return kExitFailure;
+  }
+  if (!velorin::WriteRecordTableHeading(stdout)) return FinishStdout(kExitFailure);
+  velorin::CometRecordBytes bytes{};
+  std::size_t index = 0;
+  while (std::fread(bytes.data(), 1, bytes.size(), file.get()) == bytes.size()) {
+    if (!velorin::WriteRecordTableRow(stdout, index, velorin::DecodeCometRecord(bytes))) {
+      return FinishStdout(kExitFailure);
+    }
+    ++index;
+  }
+  // The file may have changed under us; a short or failed read is an error
+  // unless it is the end of exactly as many records as were measured.
+  if (std::ferror(file.get()) || index != size / velorin::kCometRecordSize) {
+    return DumpReadError(path);
+  }
+  return FinishStdout(kExitSuccess);
+}
+
+bool IsOption(std::string_view argument) noexcept {
+  return argument.size() > 1 && argument[0] == '-';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return UsageError("arguments manquants");
+  const std::string_view first = argv[1];
+  const int operands = argc - 2;
+  if (first == "--help" || first == "-h") {
+    return operands == 0 ? ShowHelp() : UsageError("--help s'emploie seul");
+  }
+  if (first == "--version") {
+    return operands == 0 ? ShowVersion() : UsageError("--version s'emploie seul");
+  }
+  if (first == "--names") {
+    return operands == 1 ? ListNames(argv[2])
+                         : UsageError("--names attend un seul argument : le fichier source");
+  }
+  if (first == "--dump") {
+    return operands == 1 ? DumpRecordFile(argv[2])
+                         : UsageError("--dump attend un seul argument : le fichier velorin.bin");
+  }
+  if (first == "--") {
+    return operands == 2 ? Convert(argv[2], argv[3])
+                         : UsageError("la conversion attend deux arguments : SOURCE et DOSSIER");
+  }
+  if (IsOption(first)) return UsageError("option inconnue", first);
+  return argc == 3 ? Convert(argv[1], argv[2])
+                   : UsageError("la conversion attend deux arguments : SOURCE et DOSSIER");
+}
