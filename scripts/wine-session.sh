@@ -1,0 +1,246 @@
+#!/usr/bin/env bash
+# The Wine session the Windows build runs in: a Wine prefix of its own, a
+# virtual X display (Xvfb) on a free display number and a long-lived
+# wineserver, warmed up so that Wine's helper processes (services, explorer)
+# are already running before any test program starts and never hold a test's
+# output pipe open.
+#
+#   wine-session.sh start DIR    fresh prefix DIR/prefix, Xvfb, server; prints
+#                                `export` lines (eval "$(wine-session.sh start DIR)")
+#   wine-session.sh stop DIR     ends every Wine process of the prefix, the
+#                                server and the Xvfb of the session in DIR
+#   wine-session.sh ensure DIR   keeps a live session in DIR, or starts one that
+#                                reuses the prefix and ends itself after
+#                                VELORIN_WINE_LINGER seconds (default 120)
+#                                without Windows programs
+#   wine-session.sh env DIR      prints the `export` lines of the live session
+#
+# DIR/session.env holds the variables; cmake/wine-run.sh sources it.
+# Environment: VELORIN_XVFB_FIRST_DISPLAY (default 90), the first display
+# number tried; VELORIN_WINE_LANG (default C.UTF-8), the locale Wine runs in.
+set -euo pipefail
+
+die() { echo "wine-session: $*" >&2; exit 1; }
+
+find_wine_tools() {
+  wine64=$(command -v wine64 || true)
+  [ -n "$wine64" ] || { [ -x /usr/lib/wine/wine64 ] && wine64=/usr/lib/wine/wine64; } ||
+    die "wine64 not found (Debian: apt-get install wine wine64)"
+  wine64=$(readlink -f "$wine64")
+  # The server binary itself rather than Debian's wrapper script, so that the
+  # process id of a server started here is the server's.
+  wineserver=/usr/lib/wine/wineserver64
+  [ -x "$wineserver" ] || wineserver=$(command -v wineserver) || die "wineserver not found"
+  command -v Xvfb >/dev/null || die "Xvfb not found (Debian: apt-get install xvfb)"
+}
+
+# Polls until the command succeeds, for at most $1 seconds; gives up at once
+# when the command answers 2 (what it waits for can no longer happen).
+wait_until() {
+  local seconds=$1 rc
+  shift
+  local deadline=$((SECONDS + seconds))
+  while :; do
+    rc=0
+    "$@" || rc=$?
+    ((rc == 0)) && return 0
+    ((rc == 2)) && return 1
+    ((SECONDS < deadline)) || return 1
+    sleep 0.05
+  done
+}
+
+is_alive() { [ -n "${1:-}" ] && kill -0 "$1" 2>/dev/null; }
+
+# The socket of the server with process id $1. The server works in the folder
+# of its socket (where that folder lies differs between Wine builds).
+server_socket_of() {
+  local cwd
+  cwd=$(readlink "/proc/$1/cwd" 2>/dev/null) || return 1
+  echo "$cwd/socket"
+}
+
+# Starts Xvfb on the first free display from VELORIN_XVFB_FIRST_DISPLAY up.
+# The probe runs under a machine-wide lock so that two sessions starting at the
+# same time cannot pick the same number; Xvfb's own lock file is the final word.
+start_xvfb() {
+  local log=$1 n=${VELORIN_XVFB_FIRST_DISPLAY:-90} last
+  last=$((n + 100))
+  exec 8>/tmp/velorin-xvfb-probe.lock
+  flock 8
+  for ((; n < last; n++)); do
+    if [ -e "/tmp/.X$n-lock" ]; then
+      local owner
+      owner=$(tr -dc '0-9' <"/tmp/.X$n-lock" 2>/dev/null || true)
+      is_alive "$owner" && continue
+    fi
+    [ -S "/tmp/.X11-unix/X$n" ] && ! [ -e "/tmp/.X$n-lock" ] && continue
+    setsid Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset \
+      </dev/null >>"$log" 2>&1 8>&- 9>&- &
+    xvfb_pid=$!
+    if wait_until 10 xvfb_ready "$n"; then
+      display=":$n"
+      exec 8>&-
+      return 0
+    fi
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  done
+  exec 8>&-
+  die "no free X display between ${VELORIN_XVFB_FIRST_DISPLAY:-90} and $((last - 1))"
+}
+
+xvfb_ready() {
+  is_alive "$xvfb_pid" || return 2
+  [ -S "/tmp/.X11-unix/X$1" ]
+}
+
+write_env() {
+  local file=$1
+  {
+    printf "export VELORIN_WINE_SESSION_DIR='%s'\n" "$dir"
+    printf "export WINEPREFIX='%s'\n" "$prefix"
+    printf "export WINEDEBUG='-all'\n"
+    printf "export WINEDLLOVERRIDES='mscoree,mshtml='\n"
+    printf "export DISPLAY='%s'\n" "$display"
+    printf "export LANG='%s'\n" "$lang"
+    printf "export VELORIN_WINE64='%s'\n" "$wine64"
+    printf "export WINELOADER='%s'\n" "$wine64"
+    printf "export VELORIN_WINESERVER='%s'\n" "$wineserver"
+    printf "export VELORIN_XVFB_PID='%s'\n" "$xvfb_pid"
+    printf "export VELORIN_WINESERVER_PID='%s'\n" "$server_pid"
+    printf "export VELORIN_WATCHER_PID='%s'\n" "${watcher_pid:-}"
+  } >"$file.tmp"
+  mv "$file.tmp" "$file"
+}
+
+# True when DIR/session.env describes a session whose display and server run.
+session_alive() {
+  [ -f "$dir/session.env" ] || return 1
+  (
+    load_env
+    is_alive "$VELORIN_XVFB_PID" && is_alive "$VELORIN_WINESERVER_PID" &&
+      [ -S "$(server_socket_of "$VELORIN_WINESERVER_PID")" ]
+  )
+}
+
+# $1: "fresh" (new prefix, server until stopped) or "reuse" (keep the prefix,
+# server and display end themselves after the linger time).
+start_session() {
+  local mode=$1 log="$dir/session.log"
+  find_wine_tools
+  lang=${VELORIN_WINE_LANG:-C.UTF-8}
+  prefix="$dir/prefix"
+  if [ "$mode" = fresh ]; then rm -rf "$prefix"; fi
+  mkdir -p "$prefix"
+  : >"$log"
+
+  start_xvfb "$log"
+
+  export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+    DISPLAY="$display" LANG="$lang" WINELOADER="$wine64"
+  local persist=-p
+  [ "$mode" = reuse ] && persist="-p${VELORIN_WINE_LINGER:-120}"
+  # In the foreground (-f) so that its process id is ours to wait for.
+  setsid "$wineserver" -f "$persist" </dev/null >>"$log" 2>&1 9>&- &
+  server_pid=$!
+  wait_until 20 server_ready || die "wineserver did not start (see $log)"
+
+  # Boots the prefix and starts Wine's helper processes now, with their output
+  # going to the log: a helper started later by a test would inherit, and hold
+  # open, the test's output pipe.
+  "$wine64" wineboot --init </dev/null >>"$log" 2>&1 9>&- || die "wineboot failed (see $log)"
+  # No window manager runs on Xvfb: Wine draws the window frames itself, and
+  # closing a window no longer waits for a manager's answer.
+  "$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
+    </dev/null >>"$log" 2>&1 9>&- || die "could not set Managed=N (see $log)"
+
+  watcher_pid=
+  if [ "$mode" = reuse ]; then
+    # The server ends on its own once idle; the display follows it.
+    setsid bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done; kill "$2" 2>/dev/null' \
+      watcher "$server_pid" "$xvfb_pid" </dev/null >/dev/null 2>&1 9>&- &
+    watcher_pid=$!
+  fi
+  write_env "$dir/session.env"
+}
+
+server_ready() {
+  is_alive "$server_pid" || return 2
+  local socket
+  socket=$(server_socket_of "$server_pid") && [ -S "$socket" ]
+}
+
+# Reads DIR/session.env into variables of this shell.
+load_env() {
+  eval "$(sed 's/^export //' "$dir/session.env")"
+}
+
+# Ends the session described by DIR/session.env: the server with every Wine
+# process of the prefix, then the display. Processes that escaped the server
+# (still running Wine's loader with this prefix in their environment) are
+# ended one by one by their id.
+stop_session() {
+  [ -f "$dir/session.env" ] || return 0
+  load_env
+  if is_alive "$VELORIN_WATCHER_PID"; then kill "$VELORIN_WATCHER_PID" 2>/dev/null || true; fi
+  if [ -d "$WINEPREFIX" ]; then
+    WINEPREFIX="$WINEPREFIX" "$VELORIN_WINESERVER" -k </dev/null >/dev/null 2>&1 || true
+  fi
+  wait_until 15 not_alive "$VELORIN_WINESERVER_PID" ||
+    kill -KILL "$VELORIN_WINESERVER_PID" 2>/dev/null || true
+  local pid
+  for pid in $(wine_processes_of "$WINEPREFIX" "$(dirname "$VELORIN_WINE64")"); do
+    kill -KILL "$pid" 2>/dev/null || true
+  done
+  if is_alive "$VELORIN_XVFB_PID"; then
+    kill "$VELORIN_XVFB_PID" 2>/dev/null || true
+    wait_until 10 not_alive "$VELORIN_XVFB_PID" || kill -KILL "$VELORIN_XVFB_PID" 2>/dev/null || true
+  fi
+  rm -f "$dir/session.env"
+}
+
+not_alive() { ! is_alive "$1"; }
+
+# Ids of the processes whose program lies in Wine's folder $2 and whose
+# environment names the prefix $1.
+wine_processes_of() {
+  local p exe entries entry
+  for p in /proc/[0-9]*; do
+    exe=$(readlink "$p/exe" 2>/dev/null) || continue
+    [[ "$exe" == "$2"/* ]] || continue
+    mapfile -d '' entries <"$p/environ" 2>/dev/null || continue
+    for entry in "${entries[@]}"; do
+      if [ "$entry" = "WINEPREFIX=$1" ]; then echo "${p#/proc/}"; break; fi
+    done
+  done
+}
+
+main() {
+  [ $# -eq 2 ] || die "usage: $0 start|stop|ensure|env DIR"
+  local command=$1
+  mkdir -p "$2"
+  dir=$(cd "$2" && pwd)
+  exec 9>"$dir/session.lock"
+  flock 9
+  case "$command" in
+    start)
+      stop_session
+      start_session fresh
+      cat "$dir/session.env"
+      ;;
+    ensure)
+      session_alive || { stop_session; start_session reuse; }
+      ;;
+    stop)
+      stop_session
+      ;;
+    env)
+      session_alive || die "no Wine session running in $dir"
+      cat "$dir/session.env"
+      ;;
+    *) die "unknown command $command" ;;
+  esac
+}
+
+main "$@"
