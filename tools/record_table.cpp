@@ -11,9 +11,9 @@ namespace {
 // Field widths shared by the heading and the rows; the name column is as
 // wide as the record's name field.
 constexpr int kIndexWidth = 7;
-constexpr int kJulianDayWidth = 16;
+constexpr int kJulianDayWidth = 15;
 constexpr int kDateWidth = 22;
-constexpr int kNumberWidth = 16;
+constexpr int kNumberWidth = 14;
 
 constexpr double kLargestFixedMagnitude = 1.0e12;
 

@@ -1,0 +1,438 @@
+// The real velorin-convert binary, run as a child process: exit codes, which
+// stream each message goes to, and what the three commands produce.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "comet_record.h"
+#include "element_file.h"
+#include "run_program.h"
+#include "test_files.h"
+
+namespace velorin::testing {
+namespace {
+
+constexpr int kExitSuccess = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+std::string ProjectFile(const char* folder, const char* name) {
+  return std::string(folder) + kPathSeparator + name;
+}
+
+std::string SamplePath() { return ProjectFile(VELORIN_TEST_DATA_DIR, "Soft01Cmt-sample.txt"); }
+
+std::string GoldenPath() {
+  return ProjectFile(VELORIN_TEST_FILES_DIR, "Soft01Cmt-sample.velorin.bin");
+}
+
+ProgramRun RunConverter(const std::vector<std::string>& arguments, const ScratchFolder& scratch,
+                        const std::string& standardOutputPath = std::string()) {
+  ProgramRun run = RunProgram(ConverterPath(), arguments, scratch.path(),
+                              std::chrono::seconds(60), standardOutputPath);
+  EXPECT_TRUE(run.started) << ConverterPath();
+  EXPECT_FALSE(run.timedOut);
+  return run;
+}
+
+// Names each parameterised case after its label.
+template <class Case>
+std::string CaseLabel(const ::testing::TestParamInfo<Case>& caseInfo) {
+  return caseInfo.param.label;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// velorin.bin of the sample as the library writes it, the reference for the
+// binary's output; the committed golden file pins both.
+std::string LibraryConversionOfSample(const ScratchFolder& scratch) {
+  const std::string folder = scratch / "par-la-bibliotheque";
+  EXPECT_TRUE(MakeFolder(folder));
+  EXPECT_EQ(ConvertElementFile(SamplePath(), folder), ConversionResult::Completed);
+  std::string bytes;
+  EXPECT_TRUE(ReadBytes(DestinationFilePath(folder), bytes));
+  return bytes;
+}
+
+std::string GoldenOrLibraryConversionOfSample(const ScratchFolder& scratch) {
+  std::string golden;
+  if (ReadBytes(GoldenPath(), golden)) return golden;
+  return LibraryConversionOfSample(scratch);
+}
+
+// ---------------------------------------------------------------------------
+// Command-line forms that need no files: exit code and stream.
+
+struct UsageCase {
+  const char* label;
+  std::vector<std::string> arguments;
+  int exitCode;
+};
+
+class CliUsage : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(CliUsage, ExitCodeAndStream) {
+  const ScratchFolder scratch;
+  const ProgramRun run = RunConverter(GetParam().arguments, scratch);
+  EXPECT_EQ(run.exitCode, GetParam().exitCode);
+  if (GetParam().exitCode == kExitSuccess) {
+    EXPECT_FALSE(run.standardOutput.empty());
+    EXPECT_EQ(run.standardError, "");
+  } else {
+    EXPECT_EQ(run.standardOutput, "");
+    EXPECT_NE(run.standardError.find("velorin-convert --help"), std::string::npos)
+        << run.standardError;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, CliUsage,
+    ::testing::Values(UsageCase{"NoArguments", {}, kExitUsage},
+                      UsageCase{"Help", {"--help"}, kExitSuccess},
+                      UsageCase{"ShortHelp", {"-h"}, kExitSuccess},
+                      UsageCase{"Version", {"--version"}, kExitSuccess},
+                      UsageCase{"HelpWithOperand", {"--help", "x"}, kExitUsage},
+                      UsageCase{"VersionWithOperand", {"--version", "x"}, kExitUsage},
+                      UsageCase{"UnknownLongOption", {"--frobnicate", "a", "b"}, kExitUsage},
+                      UsageCase{"UnknownShortOption", {"-x", "a"}, kExitUsage},
+                      UsageCase{"ConversionWithOneOperand", {"a"}, kExitUsage},
+                      UsageCase{"ConversionWithThreeOperands", {"a", "b", "c"}, kExitUsage},
+                      UsageCase{"SeparatorWithOneOperand", {"--", "a"}, kExitUsage},
+                      UsageCase{"NamesWithoutOperand", {"--names"}, kExitUsage},
+                      UsageCase{"NamesWithTwoOperands", {"--names", "a", "b"}, kExitUsage},
+                      UsageCase{"DumpWithoutOperand", {"--dump"}, kExitUsage},
+                      UsageCase{"DumpWithTwoOperands", {"--dump", "a", "b"}, kExitUsage}),
+    CaseLabel<UsageCase>);
+
+TEST(CliText, VersionIsTheProgramVersion) {
+  const ScratchFolder scratch;
+  EXPECT_EQ(RunConverter({"--version"}, scratch).standardOutput, "velorin-convert 1.0.0.1\n");
+}
+
+TEST(CliText, HelpIsFrenchAndNamesEveryCommand) {
+  const ScratchFolder scratch;
+  const std::string help = RunConverter({"--help"}, scratch).standardOutput;
+  for (const char* expected : {"Utilisation", "SOURCE DOSSIER", "--names SOURCE", "--dump FICHIER",
+                               "--help", "--version", "Code de sortie"}) {
+    EXPECT_NE(help.find(expected), std::string::npos) << expected;
+  }
+}
+
+TEST(CliText, UnknownOptionIsNamedInTheMessage) {
+  const ScratchFolder scratch;
+  EXPECT_NE(RunConverter({"--frobnicate"}, scratch).standardError.find("« --frobnicate »"),
+            std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Failures on real files: exit 1, nothing on stdout, the path on stderr.
+
+struct FailureSetup {
+  std::vector<std::string> arguments;
+  std::string mustMention;
+};
+
+struct FailureCase {
+  const char* label;
+  std::function<FailureSetup(const ScratchFolder&)> prepare;
+};
+
+class CliFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(CliFailure, ExitsWithOneAndExplainsOnStandardError) {
+  const ScratchFolder scratch;
+  const FailureSetup setup = GetParam().prepare(scratch);
+  const ProgramRun run = RunConverter(setup.arguments, scratch);
+  EXPECT_EQ(run.exitCode, kExitFailure);
+  EXPECT_EQ(run.standardOutput, "");
+  EXPECT_NE(run.standardError.find(setup.mustMention), std::string::npos)
+      << "stderr: " << run.standardError << "\nexpected to contain: " << setup.mustMention;
+}
+
+std::string MadeFolder(const ScratchFolder& scratch, const char* name) {
+  const std::string folder = scratch / name;
+  EXPECT_TRUE(MakeFolder(folder));
+  return folder;
+}
+
+std::string WrittenFile(const ScratchFolder& scratch, const char* name, std::size_t size) {
+  const std::string path = scratch / name;
+  EXPECT_TRUE(WriteBytes(path, std::string(size, 'x')));
+  return path;
+}
+
+const std::string kOpenErrorText = "Erreur de l'ouverture du fichier ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CliFailure,
+    ::testing::Values(
+        FailureCase{"ConvertMissingSource",
+                    [](const ScratchFolder& s) {
+                      const std::string source = s / "absent.txt";
+                      return FailureSetup{{source, s.path()}, kOpenErrorText + source};
+                    }},
+        FailureCase{"ConvertSourceIsAFolder",
+                    [](const ScratchFolder& s) {
+                      const std::string source = MadeFolder(s, "dossier-source");
+                      return FailureSetup{{source, MadeFolder(s, "sortie")}, source};
+                    }},
+        FailureCase{"ConvertDestinationMissing",
+                    [](const ScratchFolder& s) {
+                      const std::string folder = s / "absent";
+                      return FailureSetup{{SamplePath(), folder}, folder};
+                    }},
+        FailureCase{"ConvertDestinationUnderAFile",
+                    [](const ScratchFolder& s) {
+                      const std::string folder =
+                          WrittenFile(s, "fichier", 3) + kPathSeparator + "sous-dossier";
+                      return FailureSetup{{SamplePath(), folder}, folder};
+                    }},
+        FailureCase{"NamesMissingSource",
+                    [](const ScratchFolder& s) {
+                      const std::string source = s / "absent.txt";
+                      return FailureSetup{{"--names", source}, kOpenErrorText + source};
+                    }},
+        FailureCase{"NamesSourceIsAFolder",
+                    [](const ScratchFolder& s) {
+                      const std::string source = MadeFolder(s, "dossier-source");
+                      return FailureSetup{{"--names", source}, source};
+                    }},
+        FailureCase{"DumpMissingFile",
+                    [](const ScratchFolder& s) {
+                      const std::string path = s / "absent.bin";
+                      return FailureSetup{{"--dump", path}, kOpenErrorText + path};
+                    }},
+        FailureCase{"DumpFolder",
+                    [](const ScratchFolder& s) {
+                      const std::string path = MadeFolder(s, "dossier.bin");
+                      return FailureSetup{{"--dump", path}, path};
+                    }},
+        FailureCase{"DumpOneByteTooMany",
+                    [](const ScratchFolder& s) {
+                      return FailureSetup{{"--dump", WrittenFile(s, "130.bin", 130)},
+                                          "(130 octets)"};
+                    }},
+        FailureCase{"DumpOneByteShort",
+                    [](const ScratchFolder& s) {
+                      return FailureSetup{{"--dump", WrittenFile(s, "257.bin", 257)},
+                                          "(257 octets)"};
+                    }}),
+    CaseLabel<FailureCase>);
+
+// ---------------------------------------------------------------------------
+// Conversion.
+
+TEST(CliConvert, SampleGivesTheReferenceFileAndReportsItsRecords) {
+  const ScratchFolder scratch;
+  const std::string destination = MadeFolder(scratch, "destination");
+  const ProgramRun run = RunConverter({SamplePath(), destination}, scratch);
+  ASSERT_EQ(run.exitCode, kExitSuccess) << run.standardError;
+  EXPECT_EQ(run.standardOutput,
+            "33 enregistrements écrits dans " + DestinationFilePath(destination) + "\n");
+  EXPECT_EQ(run.standardError, "");
+
+  std::string written;
+  ASSERT_TRUE(ReadBytes(DestinationFilePath(destination), written));
+  EXPECT_EQ(written.size(), 33 * kCometRecordSize);
+  EXPECT_TRUE(written == LibraryConversionOfSample(scratch));
+  std::string golden;
+  if (ReadBytes(GoldenPath(), golden)) {
+    EXPECT_TRUE(written == golden);
+  }
+}
+
+struct CountCase {
+  const char* label;
+  std::string source;
+  std::string expectedCountText;
+  std::size_t records;
+};
+
+class CliRecordCount : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(CliRecordCount, ReportsTheRecordsOfTheWrittenFile) {
+  const ScratchFolder scratch;
+  const std::string source = scratch / "source.txt";
+  ASSERT_TRUE(WriteBytes(source, GetParam().source));
+  // A folder given with its final separator names the same velorin.bin.
+  const std::string destination = MadeFolder(scratch, "dossier é");
+  for (const std::string& folderText : {destination, destination + kPathSeparator}) {
+    const ProgramRun run = RunConverter({source, folderText}, scratch);
+    ASSERT_EQ(run.exitCode, kExitSuccess) << run.standardError;
+    EXPECT_EQ(run.standardOutput, GetParam().expectedCountText + " dans " +
+                                      destination + kPathSeparator + "velorin.bin\n");
+    std::string written;
+    ASSERT_TRUE(ReadBytes(DestinationFilePath(destination), written));
+    EXPECT_EQ(written.size(), GetParam().records * kCometRecordSize);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, CliRecordCount,
+    ::testing::Values(CountCase{"Empty", "", "0 enregistrement écrit", 0},
+                      CountCase{"OneLine", "C/2020 F3 NEOWISE\n", "1 enregistrement écrit", 1},
+                      CountCase{"TwoLinesOneBlank", "\r\nX\r\n", "2 enregistrements écrits", 2}),
+    CaseLabel<CountCase>);
+
+TEST(CliConvert, SourceStartingWithADashGoesAfterTheSeparator) {
+  const ScratchFolder scratch;
+  const std::string source = scratch / "-tiret.txt";
+  ASSERT_TRUE(WriteBytes(source, "C/2020 F3 NEOWISE\n"));
+  const ProgramRun run = RunConverter({"--", source, scratch.path()}, scratch);
+  EXPECT_EQ(run.exitCode, kExitSuccess) << run.standardError;
+  EXPECT_EQ(run.standardOutput,
+            "1 enregistrement écrit dans " + DestinationFilePath(scratch.path()) + "\n");
+}
+
+// ---------------------------------------------------------------------------
+// Names.
+
+std::string TrimmedColumnWhitespace(const std::string& text) {
+  const char* whitespace = " \t\n\v\f\r";
+  const std::size_t first = text.find_first_not_of(whitespace);
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(whitespace) - first + 1);
+}
+
+TEST(CliNames, SampleNamesAreItsTrimmedFirstFortySevenColumns) {
+  std::string sample;
+  ASSERT_TRUE(ReadBytes(SamplePath(), sample));
+  std::string expected;
+  for (const std::string& line : SplitLines(sample)) {
+    expected += TrimmedColumnWhitespace(line.substr(0, 47)) + "\n";
+  }
+  const ScratchFolder scratch;
+  const ProgramRun run = RunConverter({"--names", SamplePath()}, scratch);
+  EXPECT_EQ(run.exitCode, kExitSuccess);
+  EXPECT_EQ(run.standardError, "");
+  EXPECT_EQ(SplitLines(run.standardOutput).size(), 33u);
+  EXPECT_EQ(run.standardOutput, expected);
+}
+
+// The names must correspond one to one, in order, to the records the
+// conversion writes for the same file, also where the reader's rules decide
+// what a line is.
+TEST(CliNames, ListOneNamePerRecordOnAnAwkwardFile) {
+  const std::string accentedLine =
+      "  Com\xE9te d'essai" + std::string(31, ' ') + "2028 09 13.9762  1.277543\r\n";
+  const std::string longLine = std::string(499, 'a') + std::string(101, 'b') + "\r\n";
+  const char nulLine[] = "  Nom\0cach\xE9  \r\n";
+  const std::string source = accentedLine + longLine + std::string(nulLine, sizeof nulLine - 1) +
+                             "Retour\rseul\r\n" + "Dernier avant Ctrl-Z\r\n\x1A" +
+                             "Apr\xE8s Ctrl-Z\r\n";
+  const std::vector<std::string> expectedNames = {
+      "Com\xE9te d'essai", std::string(47, 'a'), std::string(47, 'b'), "Nom", "Retour\rseul",
+      "Dernier avant Ctrl-Z"};
+
+  const ScratchFolder scratch;
+  const std::string sourcePath = scratch / "source.txt";
+  ASSERT_TRUE(WriteBytes(sourcePath, source));
+  const ProgramRun names = RunConverter({"--names", sourcePath}, scratch);
+  ASSERT_EQ(names.exitCode, kExitSuccess) << names.standardError;
+  EXPECT_EQ(SplitLines(names.standardOutput), expectedNames);
+
+  ASSERT_EQ(RunConverter({sourcePath, scratch.path()}, scratch).exitCode, kExitSuccess);
+  std::string records;
+  ASSERT_TRUE(ReadBytes(DestinationFilePath(scratch.path()), records));
+  ASSERT_EQ(records.size(), expectedNames.size() * kCometRecordSize);
+  for (std::size_t i = 0; i < expectedNames.size(); ++i) {
+    std::string field = expectedNames[i].substr(0, kCometNameFieldSize);
+    field.resize(kCometNameFieldSize, '\0');
+    EXPECT_EQ(records.substr(i * kCometRecordSize + 9, kCometNameFieldSize), field) << i;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Record table.
+
+std::string FormatFixed(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.6f", value);
+  return text;
+}
+
+std::vector<std::string> Words(const std::string& text) {
+  std::istringstream stream(text);
+  std::vector<std::string> words;
+  std::string word;
+  while (stream >> word) words.push_back(word);
+  return words;
+}
+
+TEST(CliDump, TableOfTheSampleHasOneRowPerRecordWithItsValues) {
+  const ScratchFolder scratch;
+  const std::string recordFile = scratch / "velorin.bin";
+  ASSERT_TRUE(WriteBytes(recordFile, GoldenOrLibraryConversionOfSample(scratch)));
+  const ProgramRun run = RunConverter({"--dump", recordFile}, scratch);
+  ASSERT_EQ(run.exitCode, kExitSuccess) << run.standardError;
+  EXPECT_EQ(run.standardError, "");
+
+  const std::vector<std::string> lines = SplitLines(run.standardOutput);
+  ASSERT_EQ(lines.size(), 1u + 33u);
+  EXPECT_EQ(Words(lines[0]).front(), "n");
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    EXPECT_EQ(Words(lines[i]).front(), std::to_string(i - 1)) << lines[i];
+  }
+
+  // Row 2 is C/1995 O1 Hale-Bopp, perihelion 1997 03 29.0284, q 0.925995,
+  // e 0.994895; the name column is as wide as the name field.
+  const std::string& row = lines[3];
+  const std::size_t nameStart = 9;
+  EXPECT_EQ(row.substr(nameStart, kCometNameFieldSize),
+            "C/1995 O1 Hale-Bopp" + std::string(kCometNameFieldSize - 19, ' '));
+  const std::vector<std::string> expected = {
+      "2450536.528400", "1997-03-29", "00:40:53.8", FormatFixed(0.925995 / (1.0 - 0.994895)),
+      "0.994895",       "130.731300", "281.809700", "89.733500", "-2.000000", "4.000000"};
+  EXPECT_EQ(Words(row.substr(nameStart + kCometNameFieldSize)), expected) << row;
+}
+
+TEST(CliDump, EmptyRecordFileGivesTheHeadingOnly) {
+  const ScratchFolder scratch;
+  const std::string recordFile = scratch / "vide.bin";
+  ASSERT_TRUE(WriteBytes(recordFile, ""));
+  const ProgramRun run = RunConverter({"--dump", recordFile}, scratch);
+  EXPECT_EQ(run.exitCode, kExitSuccess);
+  EXPECT_EQ(SplitLines(run.standardOutput).size(), 1u);
+}
+
+// ---------------------------------------------------------------------------
+// Output that cannot be written is a failure, not a silent cut.
+
+#ifndef _WIN32
+class CliFullOutput : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(CliFullOutput, FailsWhenStandardOutputIsFull) {
+  const ScratchFolder scratch;
+  std::vector<std::string> arguments = GetParam();
+  if (arguments.back() == "<velorin.bin>") {
+    arguments.back() = scratch / "velorin.bin";
+    ASSERT_TRUE(WriteBytes(arguments.back(), GoldenOrLibraryConversionOfSample(scratch)));
+  }
+  const ProgramRun run = RunConverter(arguments, scratch, "/dev/full");
+  EXPECT_EQ(run.exitCode, kExitFailure);
+  EXPECT_NE(run.standardError.find("sortie standard"), std::string::npos) << run.standardError;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, CliFullOutput,
+                         ::testing::Values(std::vector<std::string>{"--names", SamplePath()},
+                                           std::vector<std::string>{"--dump", "<velorin.bin>"},
+                                           std::vector<std::string>{"--help"}));
+#endif
+
+}  // namespace
+}  // namespace velorin::testing

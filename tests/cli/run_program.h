@@ -1,0 +1,33 @@
+#pragma once
+
+// Runs a program as a child process and collects what it wrote, for tests
+// that exercise the real velorin-convert binary.
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace velorin::testing {
+
+struct ProgramRun {
+  bool started = false;   // false: the child could not be started at all
+  bool timedOut = false;  // the child was killed after the timeout
+  int exitCode = -1;
+  std::string standardOutput;  // line ends as LF on every build
+  std::string standardError;
+};
+
+// Runs `program` with `arguments` (no shell involved), its output streams
+// sent to files in `scratchFolder`, and waits at most `timeout` before
+// killing it. When `standardOutputPath` is not empty the child's stdout goes
+// there instead (and standardOutput stays empty), e.g. /dev/full.
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& scratchFolder,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(60),
+                      const std::string& standardOutputPath = std::string());
+
+// The path of the velorin-convert binary under test, as this test program
+// can hand it to the system.
+std::string ConverterPath();
+
+}  // namespace velorin::testing
