@@ -140,16 +140,15 @@ int ListNames(const std::string& sourcePath) noexcept {
     case velorin::ReadOutcome::Completed:
       return FinishStdout(kExitSuccess);
     case velorin::ReadOutcome::OpenFailed:
-      FinishStdout(kExitFailure);
-      ReportError(velorin::ConversionMessage(velorin::ConversionResult::SourceOpenFailed,
-                                             sourcePath, std::string()));
+      ReportError("Erreur de l'ouverture du fichier " + sourcePath);
       return kExitFailure;
     case velorin::ReadOutcome::ReadFailed:
       break;
   }
+  // The names before the error are out already; the exit code says the
+  // list is incomplete.
   FinishStdout(kExitFailure);
-  ReportError(velorin::ConversionMessage(velorin::ConversionResult::SourceReadFailed, sourcePath,
-                                         std::string()));
+  ReportError("Erreur de lecture du fichier " + sourcePath);
   return kExitFailure;
 }
 
