@@ -1,0 +1,97 @@
+// Per-piece costs of the conversion, to tell where its time goes: the
+// number reader, the record builder, the encoder and the line reader.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "columns.h"
+#include "comet_record.h"
+#include "line_reader.h"
+
+namespace {
+
+std::vector<std::string> SampleLines() {
+  std::vector<std::string> lines;
+  std::FILE* file = std::fopen(VELORIN_SAMPLE_PATH, "rb");
+  if (!file) return lines;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, file)) lines.emplace_back(buffer);
+  std::fclose(file);
+  return lines;
+}
+
+const std::vector<std::string>& Lines() {
+  static const std::vector<std::string> lines = SampleLines();
+  return lines;
+}
+
+void BM_ParseLeadingNumber(benchmark::State& state) {
+  const std::string_view fields[] = {"1.277543", "0.934878", "335.5629", "2028", "09",
+                                     ".9762",    "-2.0",     "4.0",      "1.5e-3x", ""};
+  for (auto _ : state) {
+    for (std::string_view field : fields) benchmark::DoNotOptimize(velorin::ParseLeadingNumber(field));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(std::size(fields)));
+}
+BENCHMARK(BM_ParseLeadingNumber);
+
+void BM_BuildCometRecord(benchmark::State& state) {
+  const auto& lines = Lines();
+  if (lines.empty()) {
+    state.SkipWithError("sample file not found");
+    return;
+  }
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(velorin::BuildCometRecord(lines[i]));
+    if (++i == lines.size()) i = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BuildCometRecord);
+
+void BM_EncodeCometRecord(benchmark::State& state) {
+  const auto& lines = Lines();
+  if (lines.empty()) {
+    state.SkipWithError("sample file not found");
+    return;
+  }
+  const velorin::CometRecord record = velorin::BuildCometRecord(lines[2]);
+  for (auto _ : state) benchmark::DoNotOptimize(velorin::EncodeCometRecord(record));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EncodeCometRecord);
+
+// The sample's lines with CR LF ends, repeated to 16 MiB, read from memory.
+void BM_LineReader(benchmark::State& state) {
+  std::string text;
+  for (const std::string& line : Lines()) text += line.substr(0, line.size() - 1) + "\r\n";
+  if (text.empty()) {
+    state.SkipWithError("sample file not found");
+    return;
+  }
+  while (text.size() < (16u << 20)) text += text;
+  for (auto _ : state) {
+    std::FILE* stream = fmemopen(text.data(), text.size(), "rb");
+    if (!stream) {
+      state.SkipWithError("fmemopen failed");
+      return;
+    }
+    velorin::LineReader reader(stream);
+    std::string_view line;
+    std::size_t count = 0;
+    while (reader.ReadLine(line)) ++count;
+    benchmark::DoNotOptimize(count);
+    std::fclose(stream);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_LineReader)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
