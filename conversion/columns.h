@@ -27,6 +27,16 @@ std::string_view ColumnText(std::string_view line, std::size_t first, std::size_
 // not begin with a number. Independent of the C library; never allocates.
 double ParseLeadingNumber(std::string_view text) noexcept;
 
+// The number at the start of a text and how many characters it takes.
+struct LeadingNumber {
+  double value;
+  std::size_t length;  // 0 when the text does not begin with a number
+};
+
+// ParseLeadingNumber, also telling the length of the prefix it read (the
+// characters a C strtod in the C locale would consume for such a text).
+LeadingNumber ScanLeadingNumber(std::string_view text) noexcept;
+
 // ParseLeadingNumber of ColumnText(line, first, count): a missing, blank or
 // non-numeric field reads as 0.
 double ColumnNumber(std::string_view line, std::size_t first, std::size_t count) noexcept;

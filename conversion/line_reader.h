@@ -21,6 +21,8 @@ namespace velorin {
 class LineReader {
  public:
   static constexpr std::size_t kMaxLineLength = 499;
+  // Bytes taken from the stream at a time.
+  static constexpr std::size_t kBufferSize = 64 * 1024;
 
   // `stream` must be open for reading in binary mode; it is not owned.
   explicit LineReader(std::FILE* stream) noexcept;
@@ -39,8 +41,8 @@ class LineReader {
  private:
   bool FillBuffer() noexcept;
   int NextTranslatedChar() noexcept;  // -1 at end of input
+  bool ReadLineInBuffer(std::string_view& line) noexcept;
 
-  static constexpr std::size_t kBufferSize = 64 * 1024;
   std::FILE* m_stream;
   unsigned char m_buffer[kBufferSize];
   std::size_t m_pos = 0;

@@ -1,0 +1,45 @@
+#include "julian_day.h"
+
+#include <cmath>
+
+namespace velorin {
+
+namespace {
+
+// The host program's dates were computed with these stored constants; the
+// time of day is multiplied by them, not divided by 3600, 60 and 24, so that
+// the last bits agree.
+constexpr double K3600 = 0.0002777777777777778;
+constexpr double K60 = 0.016666666666666666;
+constexpr double K24 = 0.041666666666666664;
+
+// The date read as the number year.monthday above which the Gregorian
+// calendar applies (the day after 4 October 1582 is 15 October 1582).
+constexpr double kGregorianStart = 1582.10145;
+
+}  // namespace
+
+double ComputeJulianDay(const CalendarDate& date) noexcept {
+  // January and February count as months 13 and 14 of the year before.
+  double y = date.year;
+  double m = date.month;
+  if (date.month < 3.0) {
+    y = date.year - 1.0;
+    m = date.month + 12.0;
+  }
+
+  // floor, not truncation: the two differ for negative years.
+  const double d = std::floor((m + 1.0) * 30.6001);
+  const double c = std::floor(y * 365.25);
+  double jd = ((c + d) + date.day) + 1720994.5;
+
+  const double calendarValue = ((date.day * 0.0001) + (m * 0.01)) + y;
+  if (calendarValue > kGregorianStart) {
+    const double a = std::floor(y * 0.01);
+    jd = (std::floor(a * 0.25) + (2.0 - a)) + jd;
+  }
+
+  return jd + (((date.second * K3600) + (date.minute * K60)) + date.hour) * K24;
+}
+
+}  // namespace velorin
