@@ -1,0 +1,269 @@
+#include "columns.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <ostream>
+#include <random>
+#include <string>
+
+namespace velorin {
+namespace {
+
+std::uint64_t Bits(double value) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+struct ColumnTextCase {
+  std::string_view line;
+  std::size_t first;
+  std::size_t count;
+  std::string_view expected;
+};
+
+TEST(ColumnText, CutsTheFieldAndTrimsItsEnds) {
+  const ColumnTextCase cases[] = {
+      {"  abc  ", 0, 7, "abc"},
+      {"a b  c", 0, 6, "a b  c"},          // inner blanks stay
+      {"abcdef", 2, 10, "cdef"},           // cut at the end of the line
+      {"abcdef", 2, 2, "cd"},
+      {"abc", 3, 2, ""},                   // first column at the end
+      {"abc", 10, 2, ""},                  // and beyond it
+      {"abc", 0, 0, ""},
+      {" 12.5\n", 0, 10, "12.5"},          // the line feed is part of the line, and trimmed
+      {"\t\v\f\r x \r\n", 0, 10, "x"},    // the six whitespace characters
+      {"\xA0x\xA0", 0, 3, "\xA0x\xA0"},    // a no-break space (Windows-1252) is no whitespace
+      {std::string_view("ab\0cd", 5), 0, 5, std::string_view("ab\0cd", 5)},  // NULs are the reader's business
+  };
+  for (const ColumnTextCase& c : cases) {
+    EXPECT_EQ(ColumnText(c.line, c.first, c.count), c.expected)
+        << "line \"" << c.line << "\" first " << c.first << " count " << c.count;
+  }
+}
+
+TEST(ColumnText, WhitespaceIsExactlySixCharacters) {
+  for (int c = 0; c < 256; ++c) {
+    const bool expected = c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    EXPECT_EQ(IsColumnWhitespace(static_cast<char>(c)), expected) << "character " << c;
+  }
+}
+
+struct NumberCase {
+  const char* text;
+  double expected;
+  std::size_t length;
+};
+
+std::ostream& operator<<(std::ostream& out, const NumberCase& c) { return out << '"' << c.text << '"'; }
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+const NumberCase kNumberCases[] = {
+    {"", 0.0, 0},
+    {"5", 5.0, 1},
+    {"+5", 5.0, 2},
+    {"-5", -5.0, 2},
+    {".5", 0.5, 2},
+    {"-.5", -0.5, 3},
+    {"5.", 5.0, 2},
+    {"5.e-1", 0.5, 5},
+    {".5e1", 5.0, 4},
+    {"1E-3", 0.001, 4},
+    {"1e+2", 100.0, 4},
+    {"007", 7.0, 3},
+    {"000.000", 0.0, 7},
+    {"-0", -0.0, 2},
+    {"-0.0e5", -0.0, 6},
+    // Not numbers: nothing is read.
+    {".", 0.0, 0},
+    {"-", 0.0, 0},
+    {"+", 0.0, 0},
+    {"-.", 0.0, 0},
+    {"+.e1", 0.0, 0},
+    {"--5", 0.0, 0},
+    {"+-5", 0.0, 0},
+    {"e5", 0.0, 0},
+    {" 5", 0.0, 0},  // fields reach the parser trimmed
+    {"inf", 0.0, 0},
+    {"-inf", 0.0, 0},
+    {"infinity", 0.0, 0},
+    {"nan", 0.0, 0},
+    {"abc", 0.0, 0},
+    // The number ends where the grammar ends.
+    {"1e", 1.0, 1},
+    {"1e+", 1.0, 1},
+    {"1.5e+", 1.5, 3},
+    {"1.5e-x", 1.5, 3},
+    {"1.5x", 1.5, 3},
+    {"1,5", 1.0, 1},
+    {"0x1A", 0.0, 1},
+    {"1.2.3", 1.2, 3},
+    {"12 34", 12.0, 2},
+    // Correct rounding where a careless conversion goes wrong.
+    {"9007199254740993", 9007199254740992.0, 16},  // halfway, ties to even
+    {"9007199254740993.00000000000000000000001", 9007199254740994.0, 40},
+    {"1.00000000000000011102230246251565404236316680908203125", 1.0, 55},  // 1 + 2^-53, a tie
+    {"1.000000000000000111022302462515654042363166809082031250001", 0x1.0000000000001p0, 59},
+    {"0.1", 0x1.999999999999ap-4, 3},
+    {"2.2250738585072011e-308", 0x0.fffffffffffffp-1022, 23},  // largest subnormal
+    {"1.7976931348623158e308", 0x1.fffffffffffffp1023, 22},
+    // Out of range.
+    {"1.7976931348623159e308", kInf, 22},
+    {"1e400", kInf, 5},
+    {"-1e400", -kInf, 6},
+    {"10000e305", kInf, 9},
+    {"0.00001e313", 1e308, 11},
+    {"1e99999999999999999999999", kInf, 25},
+    {"0e99999999999999999999999", 0.0, 25},
+    {"000000000000000000001e400", kInf, 25},
+    {"4.9e-324", 0x1p-1074, 8},  // smallest subnormal
+    {"-4.9e-324", -0x1p-1074, 9},
+    {"3e-324", 0x1p-1074, 6},
+    {"2.4703282292062328e-324", 0x1p-1074, 23},  // just above half of it
+    {"2.4703282292062327e-324", 0.0, 23},        // just below: rounds to 0
+    {"2e-324", 0.0, 6},
+    {"-2e-324", -0.0, 7},
+    {"1e-400", 0.0, 6},
+    {"-1e-400", -0.0, 7},
+    {"100000e-330", 0.0, 11},
+    {"1e-99999999999999999999999", 0.0, 26},
+    {"1e-320", 0x0.00000000007e8p-1022, 6},
+};
+
+class NumberGrammarTest : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(NumberGrammarTest, ReadsTheLongestNumberPrefix) {
+  const NumberCase& c = GetParam();
+  const LeadingNumber number = ScanLeadingNumber(c.text);
+  EXPECT_EQ(Bits(number.value), Bits(c.expected))
+      << "got " << std::hexfloat << number.value << ", expected " << c.expected;
+  EXPECT_EQ(number.length, c.length);
+  EXPECT_EQ(Bits(ParseLeadingNumber(c.text)), Bits(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, NumberGrammarTest, ::testing::ValuesIn(kNumberCases));
+
+TEST(ColumnNumber, ReadsTheTrimmedField) {
+  EXPECT_EQ(ColumnNumber("xx  12.5  yy", 2, 8), 12.5);
+  EXPECT_EQ(ColumnNumber("xx  12.5", 4, 3), 12.0);  // the field ends inside the number
+  EXPECT_EQ(ColumnNumber("xx  12.5", 20, 3), 0.0);  // the line ends before the field
+  EXPECT_EQ(ColumnNumber("xx      yy", 2, 6), 0.0);  // blank
+}
+
+// Strings of the grammar with the shapes that matter (signs, leading zeros,
+// long mantissas, exponents near the ends of the range, dangling exponent
+// marks), followed by junk that may or may not continue the number.
+class NumberTextGenerator {
+ public:
+  explicit NumberTextGenerator(std::uint32_t seed) : m_random(seed) {}
+
+  std::string Next() {
+    std::string text = Sign();
+    bool hasDigits = true;
+    if (Chance(8)) {
+      text += RoundTripText();
+    } else {
+      const int integerDigits = DigitCount();
+      const bool point = Chance(2);
+      const int fractionDigits = point ? DigitCount() : 0;
+      if (Chance(6)) text.append(Below(30), '0');
+      AppendDigits(text, integerDigits);
+      if (point) text += '.';
+      if (point && Chance(6)) text.append(Below(30), '0');
+      AppendDigits(text, fractionDigits);
+      hasDigits = text.find_first_of("0123456789") != std::string::npos;
+      if (Chance(2)) AppendExponent(text);
+    }
+    // No 'x' or 'X': strtod would read "0x..." as hexadecimal. Where no digit
+    // has come yet, no letters (strtod would take "inf" or "nan") and no
+    // blank (strtod skips leading whitespace).
+    const char* junkSet = hasDigits ? "0123456789.eE+- ,;abfinINFAN" : "0123456789.eE+-,;";
+    const int junk = static_cast<int>(Below(4));
+    for (int i = 0; i < junk; ++i) text += Pick(junkSet);
+    return text;
+  }
+
+ private:
+  bool Chance(std::uint32_t oneIn) { return Below(oneIn) == 0; }
+  std::uint32_t Below(std::uint32_t n) { return std::uniform_int_distribution<std::uint32_t>(0, n - 1)(m_random); }
+  char Pick(const char* set) { return set[Below(static_cast<std::uint32_t>(std::strlen(set)))]; }
+  std::string Sign() {
+    switch (Below(4)) {
+      case 0: return "+";
+      case 1: return "-";
+      default: return "";
+    }
+  }
+
+  int DigitCount() {
+    switch (Below(8)) {
+      case 0: return 0;
+      case 1: return static_cast<int>(Below(400));  // far beyond 17 significant digits
+      default: return static_cast<int>(Below(20));
+    }
+  }
+
+  void AppendDigits(std::string& text, int count) {
+    for (int i = 0; i < count; ++i) text += static_cast<char>('0' + Below(10));
+  }
+
+  void AppendExponent(std::string& text) {
+    text += Pick("eE");
+    text += Sign();
+    switch (Below(6)) {
+      case 0: break;  // no digits: not part of the number
+      case 1: text += std::to_string(280 + Below(60)); break;  // near overflow / underflow
+      case 2: text += std::to_string(Below(100000)); break;
+      case 3: text += std::string(Below(3) + 1, '0') + std::to_string(Below(400)); break;
+      default: text += std::to_string(Below(30)); break;
+    }
+  }
+
+  // A random double written with 17 to 40 significant digits: near ties and
+  // values at the subnormal and overflow ends.
+  std::string RoundTripText() {
+    std::uint64_t bits = (std::uint64_t{m_random()} << 32) | m_random();
+    bits &= ~(std::uint64_t{1} << 63);
+    double value = 0.0;
+    std::memcpy(&value, &bits, sizeof value);
+    if (value != value || value == std::numeric_limits<double>::infinity()) value = 1.5;
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer, "%.*e", static_cast<int>(16 + Below(24)), value);
+    return buffer;
+  }
+
+  std::mt19937 m_random;
+};
+
+TEST(NumberGrammar, AgreesWithGlibcStrtodBitForBit) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the Windows C library's strtod is no reference for correct rounding";
+#else
+  constexpr int kCases = 200000;
+  NumberTextGenerator generator(20240611);
+  int mismatches = 0;
+  for (int i = 0; i < kCases && mismatches < 20; ++i) {
+    const std::string text = generator.Next();
+    char* end = nullptr;
+    errno = 0;
+    const double reference = std::strtod(text.c_str(), &end);
+    const std::size_t referenceLength = static_cast<std::size_t>(end - text.c_str());
+    const LeadingNumber number = ScanLeadingNumber(text);
+    if (Bits(number.value) != Bits(reference) || number.length != referenceLength) {
+      ++mismatches;
+      ADD_FAILURE() << '"' << text << "\": got " << std::hexfloat << number.value << " length "
+                    << number.length << ", strtod " << reference << " length " << referenceLength;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+#endif
+}
+
+}  // namespace
+}  // namespace velorin

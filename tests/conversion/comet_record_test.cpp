@@ -1,0 +1,232 @@
+#include "comet_record.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <utility>
+
+namespace velorin {
+namespace {
+
+std::uint64_t Bits(double value) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+// A 126-column line of blanks with a line feed, the given texts placed at
+// their first columns.
+std::string Line(std::initializer_list<std::pair<std::size_t, std::string>> fields) {
+  std::string line(126, ' ');
+  for (const auto& [column, text] : fields) line.replace(column, text.size(), text);
+  return line + "\n";
+}
+
+// Writes a 64-bit pattern at `offset`, least significant byte first.
+void PutPattern(CometRecordBytes& bytes, std::size_t offset, std::uint64_t pattern) {
+  for (std::size_t i = 0; i < 8; ++i) bytes[offset + i] = static_cast<unsigned char>(pattern >> (8 * i));
+}
+
+constexpr std::uint64_t kEpochPattern = 0x4142B42C80000000;     // 2451545.0
+constexpr std::uint64_t kZeroDatePattern = 0x413A42C180000000;  // 1721025.5
+
+TEST(CometRecord, EachFieldAtItsOffset) {
+  // Every column holds a different value, with bit patterns worked out by hand.
+  const std::string line = Line({{0, "C/2001 Q4 NEAT"},
+                                 {47, "2000"}, {52, "01"}, {55, "01"}, {57, ".25"},  // 2451544.75
+                                 {64, "     1.5"},    // q, kept because e >= 1
+                                 {79, "    1.25"},    // e
+                                 {88, "      -2"},
+                                 {97, "      10"},
+                                 {106, "   0.375"},
+                                 {115, " 3.25"},
+                                 {121, "  -64"}});
+  CometRecordBytes expected{};
+  std::memcpy(expected.data() + 9, "C/2001 Q4 NEAT", 14);
+  PutPattern(expected, 49, 0x4024000000000000);   // col97: 10
+  PutPattern(expected, 57, 0x3FF8000000000000);   // q: 1.5
+  PutPattern(expected, 65, 0x3FF4000000000000);   // e: 1.25
+  PutPattern(expected, 73, 0x3FD8000000000000);   // col106: 0.375
+  PutPattern(expected, 81, 0xC000000000000000);   // col88: -2
+  PutPattern(expected, 97, 0x4142B42C60000000);   // perihelion: 2451544.75
+  PutPattern(expected, 105, kEpochPattern);
+  PutPattern(expected, 113, 0x400A000000000000);  // col115: 3.25
+  PutPattern(expected, 121, 0xC050000000000000);  // col121: -64
+  EXPECT_EQ(EncodeCometRecord(BuildCometRecord(line)), expected);
+}
+
+TEST(CometRecord, EpochBytesAsTheHostProgramReadsThem) {
+  const CometRecordBytes bytes = EncodeCometRecord(BuildCometRecord("\n"));
+  const unsigned char epoch[8] = {0x00, 0x00, 0x00, 0x80, 0x2C, 0xB4, 0x42, 0x41};
+  EXPECT_EQ(std::memcmp(bytes.data() + 105, epoch, 8), 0);
+}
+
+TEST(CometRecord, DecodeReadsBackWhatEncodeWrote) {
+  const CometRecord record = BuildCometRecord(
+      Line({{0, "Name"}, {47, "1997"}, {52, "03"}, {55, "29"}, {57, ".0284"}, {64, "0.925995"},
+            {79, "0.994895"}, {88, "130.7313"}, {97, "281.8097"}, {106, " 89.7335"}, {115, " -2.0"},
+            {121, "  4.0"}}));
+  const CometRecordBytes bytes = EncodeCometRecord(record);
+  EXPECT_EQ(EncodeCometRecord(DecodeCometRecord(bytes)), bytes);
+  const CometRecord decoded = DecodeCometRecord(bytes);
+  EXPECT_EQ(Bits(decoded.perihelionJd), Bits(record.perihelionJd));
+  EXPECT_EQ(Bits(decoded.col97Value), Bits(281.8097));
+  EXPECT_EQ(std::string(decoded.name, 4), "Name");
+}
+
+struct BlankLikeCase {
+  const char* what;
+  std::string line;
+};
+
+TEST(CometRecord, LineWithoutDataGivesTheZeroDateRecord) {
+  // Only the Julian Day of the all-zero date and the epoch are non-zero.
+  CometRecordBytes expected{};
+  PutPattern(expected, 97, kZeroDatePattern);
+  PutPattern(expected, 105, kEpochPattern);
+  const BlankLikeCase cases[] = {
+      {"line feed only", "\n"},
+      {"empty text (a read that began with NUL)", ""},
+      {"blanks", std::string(126, ' ') + "\n"},
+      {"letters in every number field", Line({{47, "abcd"}, {52, "xy"}, {55, "zz"}, {57, "abcde"},
+                                              {64, "qqqqqqqq"}, {79, "eeeeeeee"}, {88, "-"}, {97, "."},
+                                              {106, "+.e1"}, {115, "inf"}, {121, "nan"}})},
+  };
+  for (const BlankLikeCase& c : cases) EXPECT_EQ(EncodeCometRecord(BuildCometRecord(c.line)), expected) << c.what;
+}
+
+struct NameCase {
+  const char* what;
+  std::string line;
+  std::string field;  // the 40 bytes expected
+};
+
+std::string Padded(std::string name) {
+  name.resize(kCometNameFieldSize, '\0');
+  return name;
+}
+
+TEST(CometRecord, NameRule) {
+  const std::string letters47 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstu";
+  const NameCase cases[] = {
+      {"39 characters end with one zero byte", letters47.substr(0, 39) + "\n", Padded(letters47.substr(0, 39))},
+      {"40 characters fill the field", letters47.substr(0, 40) + "\n", letters47.substr(0, 40)},
+      {"47 characters are cut to 40", letters47 + "2000\n", letters47.substr(0, 40)},
+      {"blanks around the name are dropped", "   C/1995 O1 Hale-Bopp   \t\n", Padded("C/1995 O1 Hale-Bopp")},
+      {"inner blanks stay", "P/2010 A2  (LINEAR)\n", Padded("P/2010 A2  (LINEAR)")},
+      {"bytes are not converted", "C/2020 F3 N\xE9owise\n", Padded("C/2020 F3 N\xE9owise")},
+      {"leading blanks do not count towards the 40 bytes",
+       std::string(5, ' ') + letters47.substr(0, 38) + "    \n", Padded(letters47.substr(0, 38))},
+  };
+  for (const NameCase& c : cases) {
+    const CometRecord record = BuildCometRecord(c.line);
+    EXPECT_EQ(std::string(record.name, kCometNameFieldSize), c.field) << c.what;
+  }
+  EXPECT_EQ(CometName("   C/1995 O1 Hale-Bopp   \n"), "C/1995 O1 Hale-Bopp");
+  EXPECT_EQ(CometName(letters47 + "2000\n"), letters47);
+}
+
+struct AxisCase {
+  const char* q;
+  const char* e;
+  std::uint64_t expected;  // bit pattern of the stored value
+};
+
+TEST(CometRecord, SemiMajorAxisReplacesQWhenTheOrbitIsClosed) {
+  const AxisCase cases[] = {
+      {"1", "0.5", 0x4000000000000000},   // 2.0
+      {"1", "1", 0x3FF0000000000000},     // parabola: q stays 1.0
+      {"1", "1.2", 0x3FF0000000000000},   // hyperbola: q stays
+      {"1", "-0.5", 0x3FE5555555555555},  // 1 / 1.5
+      {"3", "", 0x4008000000000000},      // e blank reads 0: 3 / 1
+      {"", "0.5", 0x0000000000000000},    // 0 / 0.5
+  };
+  for (const AxisCase& c : cases) {
+    const CometRecord record = BuildCometRecord(Line({{64, c.q}, {79, c.e}}));
+    EXPECT_EQ(Bits(record.qOrSemiMajorAxis), c.expected) << "q " << c.q << " e " << c.e;
+  }
+}
+
+struct ShortLineCase {
+  const char* what;
+  std::string line;
+  double q;
+  double e;
+};
+
+TEST(CometRecord, ShortLinesReadWhatIsThere) {
+  const ShortLineCase cases[] = {
+      {"line ends before q", Line({{64, "     2.5"}}).substr(0, 60) + "\n", 0.0, 0.0},
+      {"line ends inside q", Line({{64, "  2.7512"}}).substr(0, 69) + "\n", 2.7, 0.0},
+      {"line ends inside q without a line feed", Line({{64, "  2.7512"}}).substr(0, 69), 2.7, 0.0},
+      {"line ends inside e", Line({{64, "     1.5"}, {79, "  1.0001"}}).substr(0, 83), 1.5, 1.0},  // e = 1: q stays
+      {"field text 1.5x reads 1.5", Line({{64, "1.5x"}, {79, "1.5x"}}), 1.5, 1.5},
+  };
+  for (const ShortLineCase& c : cases) {
+    const CometRecord record = BuildCometRecord(c.line);
+    EXPECT_EQ(record.qOrSemiMajorAxis, c.q) << c.what;
+    EXPECT_EQ(record.eccentricity, c.e) << c.what;
+    EXPECT_EQ(record.col121Value, 0.0) << c.what;
+  }
+}
+
+struct TimeOfDayCase {
+  const char* what;
+  double f;
+  double hour;
+  double minute;
+  double second;  // compared within 1e-9: kept with its fraction
+};
+
+TEST(CometRecord, TimeOfDayFromTheDayFraction) {
+  const TimeOfDayCase cases[] = {
+      {".5", 0.5, 12, 0, 0},
+      {".1234 (2:57:41.76)", 0.1234, 2, 57, 41.76},
+      {".9999 (23:59:51.36)", 0.9999, 23, 59, 51.36},
+      {"blank", 0.0, 0, 0, 0},
+      {"negative", -0.25, -6, 0, 0},
+      // Truncation through a 32-bit integer at the ends of its range.
+      {"f * 24 = 2^31 - 0.5", 89478485.3125, 2147483647, 30, 0},
+      {"f * 24 = -2^31 - 0.25", -89478485.34375, -2147483648.0, -15, 0},
+      {"f * 24 = 2^31 + 1: out of range", 89478485.375, 0, 0, 0},
+      {"f * 24 = -2^31 - 1: out of range", -89478485.375, 0, 0, 0},
+      {"1e10: out of range", 1e10, 0, 0, 0},
+      {"infinity", std::numeric_limits<double>::infinity(), 0, 0, 0},
+      {"NaN", std::numeric_limits<double>::quiet_NaN(), 0, 0, 0},
+  };
+  for (const TimeOfDayCase& c : cases) {
+    CalendarDate date{7, 7, 7, 1, 1, 2000};
+    SetTimeOfDay(c.f, date);
+    EXPECT_EQ(date.hour, c.hour) << c.what;
+    EXPECT_EQ(date.minute, c.minute) << c.what;
+    EXPECT_NEAR(date.second, c.second, 1e-9) << c.what;
+    EXPECT_EQ(date.day, 1.0) << c.what;
+  }
+}
+
+struct PerihelionCase {
+  const char* what;
+  const char* fraction;  // columns 57-61
+  std::uint64_t expected;
+};
+
+TEST(CometRecord, PerihelionJulianDay) {
+  const PerihelionCase cases[] = {
+      {"2000-01-01.5 is the epoch", ".5", kEpochPattern},
+      {"blank fraction: midnight", "", 0x4142B42C40000000},             // 2451544.5
+      {"fraction with exponent out of range: the day is kept", ".1e10", 0x4142B42C40000000},
+      {"column 62 is not part of the fraction", ".25009", 0x4142B42C60000000},  // 2451544.75
+  };
+  for (const PerihelionCase& c : cases) {
+    const CometRecord record = BuildCometRecord(Line({{47, "2000"}, {52, "01"}, {55, "01"}, {57, c.fraction}}));
+    EXPECT_EQ(Bits(record.perihelionJd), c.expected) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace velorin

@@ -1,0 +1,288 @@
+#include "element_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "comet_record.h"
+#include "test_files.h"
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace velorin {
+namespace {
+
+using test::FolderEntries;
+using test::JoinPath;
+using test::ReadFileBytes;
+using test::ScratchFolder;
+using test::WriteFileBytes;
+using Names = std::vector<std::string>;
+
+const std::string kSampleLine =
+    "C/1995 O1 Hale-Bopp                            1997 03 29.0284  0.925995       0.994895 "
+    "130.7313 281.8097  89.7335  -2.0   4.0\n";
+
+std::string SampleLines(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += kSampleLine;
+  return text;
+}
+
+class ConversionTest : public ::testing::Test {
+ protected:
+  std::string Source(const std::string& bytes, const std::string& name = "source.txt") {
+    const std::string path = m_folder.File(name);
+    EXPECT_TRUE(WriteFileBytes(path, bytes));
+    return path;
+  }
+
+  // A destination folder holding a velorin.bin from an earlier run.
+  std::string FolderWithPreviousFile(const std::string& name = "base") {
+    const std::string folder = m_folder.File(name);
+    EXPECT_TRUE(test::MakeFolder(folder));
+    EXPECT_TRUE(WriteFileBytes(JoinPath(folder, "velorin.bin"), kPrevious));
+    return folder;
+  }
+
+  void ExpectPreviousFileIntact(const std::string& folder) {
+    EXPECT_EQ(ReadFileBytes(JoinPath(folder, "velorin.bin")), kPrevious);
+    EXPECT_EQ(FolderEntries(folder), Names{"velorin.bin"}) << "no temporary file may remain";
+  }
+
+  const std::string kPrevious = std::string("previous records\0\x01\x02", 19);
+  ScratchFolder m_folder;
+};
+
+TEST_F(ConversionTest, EmptySourceGivesAnEmptyFile) {
+  const std::string source = Source("");
+  ASSERT_EQ(ConvertElementFile(source, m_folder.Path()), ConversionResult::Completed);
+  EXPECT_EQ(ReadFileBytes(m_folder.File("velorin.bin")), std::string());
+  EXPECT_EQ(FolderEntries(m_folder.Path()), (Names{"source.txt", "velorin.bin"}));
+}
+
+TEST_F(ConversionTest, OneRecordPerLineIncludingABlankOne) {
+  const std::string source = Source(kSampleLine + "\n" + kSampleLine);
+  const std::string folder = FolderWithPreviousFile();
+  ASSERT_EQ(ConvertElementFile(source, folder), ConversionResult::Completed);
+  const std::optional<std::string> bytes = ReadFileBytes(JoinPath(folder, "velorin.bin"));
+  ASSERT_TRUE(bytes);
+  ASSERT_EQ(bytes->size(), 387u);
+  const auto record = [&](std::size_t k) { return bytes->substr(129 * k, 129); };
+  const auto expected = [](std::string_view line) {
+    const CometRecordBytes encoded = EncodeCometRecord(BuildCometRecord(line));
+    return std::string(encoded.begin(), encoded.end());
+  };
+  EXPECT_EQ(record(0), expected(kSampleLine));
+  EXPECT_EQ(record(1), expected("\n"));
+  EXPECT_EQ(record(2), expected(kSampleLine));
+  EXPECT_EQ(FolderEntries(folder), Names{"velorin.bin"});
+}
+
+TEST_F(ConversionTest, MissingSourceCreatesNothing) {
+  const std::string folder = FolderWithPreviousFile();
+  EXPECT_EQ(ConvertElementFile(m_folder.File("missing.txt"), folder), ConversionResult::SourceOpenFailed);
+  ExpectPreviousFileIntact(folder);
+
+  const std::string emptyFolder = m_folder.File("empty");
+  ASSERT_TRUE(test::MakeFolder(emptyFolder));
+  EXPECT_EQ(ConvertElementFile(m_folder.File("missing.txt"), emptyFolder), ConversionResult::SourceOpenFailed);
+  EXPECT_EQ(ConvertElementFile("", emptyFolder), ConversionResult::SourceOpenFailed);
+  EXPECT_EQ(FolderEntries(emptyFolder), Names{});
+}
+
+TEST_F(ConversionTest, DestinationFolderThatDoesNotExist) {
+  const std::string source = Source(SampleLines(3));
+  EXPECT_EQ(ConvertElementFile(source, m_folder.File("no-such-folder")), ConversionResult::DestinationCreateFailed);
+  EXPECT_EQ(FolderEntries(m_folder.Path()), Names{"source.txt"});
+}
+
+TEST_F(ConversionTest, DestinationWhoseParentIsAFile) {
+  const std::string source = Source(SampleLines(3));
+  ASSERT_TRUE(WriteFileBytes(m_folder.File("plain-file"), "x"));
+  EXPECT_EQ(ConvertElementFile(source, JoinPath(m_folder.File("plain-file"), "sub")),
+            ConversionResult::DestinationCreateFailed);
+  EXPECT_EQ(FolderEntries(m_folder.Path()), (Names{"plain-file", "source.txt"}));
+}
+
+TEST_F(ConversionTest, SourceThatIsAFolder) {
+  const std::string folder = FolderWithPreviousFile();
+  const std::string sourceFolder = m_folder.File("a-folder");
+  ASSERT_TRUE(test::MakeFolder(sourceFolder));
+#ifdef _WIN32
+  // The Windows C library refuses to open a folder.
+  EXPECT_EQ(ConvertElementFile(sourceFolder, folder), ConversionResult::SourceOpenFailed);
+#else
+  // Opening a folder for reading works on Linux; reading it fails.
+  EXPECT_EQ(ConvertElementFile(sourceFolder, folder), ConversionResult::SourceReadFailed);
+#endif
+  ExpectPreviousFileIntact(folder);
+}
+
+#ifndef _WIN32
+TEST_F(ConversionTest, WriteFailureLeavesThePreviousFile) {
+  // A real failed write: the child may write at most 64 KiB per file, and
+  // with SIGXFSZ ignored write() reports EFBIG instead of ending the process.
+  const std::string source = Source(SampleLines(3000));  // 387000 bytes of records
+  const std::string folder = FolderWithPreviousFile();
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    const rlimit limit{64 * 1024, 64 * 1024};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || signal(SIGXFSZ, SIG_IGN) == SIG_ERR) _exit(100);
+    _exit(static_cast<int>(ConvertElementFile(source, folder)));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(ConversionResult::DestinationWriteFailed));
+  ExpectPreviousFileIntact(folder);
+}
+#endif
+
+TEST_F(ConversionTest, FolderWithOrWithoutFinalSeparator) {
+  const std::string source = Source(SampleLines(2));
+  const std::string folder = FolderWithPreviousFile();
+  ASSERT_EQ(ConvertElementFile(source, folder), ConversionResult::Completed);
+  const std::optional<std::string> first = ReadFileBytes(JoinPath(folder, "velorin.bin"));
+  ASSERT_TRUE(WriteFileBytes(JoinPath(folder, "velorin.bin"), kPrevious));
+  ASSERT_EQ(ConvertElementFile(source, folder + kPathSeparator), ConversionResult::Completed);
+  const std::optional<std::string> second = ReadFileBytes(JoinPath(folder, "velorin.bin"));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->size(), 258u);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(FolderEntries(folder), Names{"velorin.bin"});
+}
+
+TEST_F(ConversionTest, AccentedFolderAndFileNames) {
+  // Windows-1252 bytes in the Windows build, UTF-8 natively: the bytes the
+  // user's system gives the program.
+  const std::string folder = m_folder.File("données");
+  ASSERT_TRUE(test::MakeFolder(folder));
+  const std::string source = Source(SampleLines(2), "éléments.txt");
+  ASSERT_EQ(ConvertElementFile(source, folder), ConversionResult::Completed);
+  const std::optional<std::string> bytes = ReadFileBytes(JoinPath(folder, "velorin.bin"));
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(bytes->size(), 258u);
+  EXPECT_EQ(FolderEntries(folder), Names{"velorin.bin"});
+  EXPECT_EQ(FolderEntries(m_folder.Path()), (Names{"données", "éléments.txt"}));
+}
+
+TEST_F(ConversionTest, ASecondRunReplacesTheFileWithIdenticalBytes) {
+  const std::string source = Source(SampleLines(5));
+  const std::string folder = FolderWithPreviousFile();
+  ASSERT_TRUE(WriteFileBytes(JoinPath(folder, "velorin.bin"), std::string(5000, 'z')));  // longer than the result
+  ASSERT_EQ(ConvertElementFile(source, folder), ConversionResult::Completed);
+  const std::optional<std::string> first = ReadFileBytes(JoinPath(folder, "velorin.bin"));
+  ASSERT_EQ(ConvertElementFile(source, folder), ConversionResult::Completed);
+  const std::optional<std::string> second = ReadFileBytes(JoinPath(folder, "velorin.bin"));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->size(), 5u * 129u);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(FolderEntries(folder), Names{"velorin.bin"});
+}
+
+TEST_F(ConversionTest, ConversionsSideBySideIntoOneFolder) {
+  // Each run writes its own temporary file; whichever replaces velorin.bin
+  // last, the result is complete and nothing is left over.
+  const std::string source = Source(SampleLines(2000));
+  const std::string folder = FolderWithPreviousFile();
+  constexpr int kThreads = 4;
+  constexpr int kRunsEach = 5;
+  std::vector<ConversionResult> results(kThreads * kRunsEach, ConversionResult::SourceOpenFailed);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int r = 0; r < kRunsEach; ++r) results[static_cast<std::size_t>(t * kRunsEach + r)] = ConvertElementFile(source, folder);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const ConversionResult result : results) EXPECT_EQ(result, ConversionResult::Completed);
+  const std::optional<std::string> bytes = ReadFileBytes(JoinPath(folder, "velorin.bin"));
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(bytes->size(), 2000u * 129u);
+  EXPECT_EQ(FolderEntries(folder), Names{"velorin.bin"});
+}
+
+TEST(DestinationFilePath, OneSeparatorBeforeTheFileName) {
+  const std::string sep(1, kPathSeparator);
+  const std::string other = kPathSeparator == '\\' ? "/" : "\\";
+  struct Case {
+    std::string folder;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"base", "base" + sep + "velorin.bin"},
+      {"base" + sep, "base" + sep + "velorin.bin"},
+      {"", sep + "velorin.bin"},
+      {"base" + other, "base" + other + sep + "velorin.bin"},  // only the build's separator counts
+      {"base" + sep + sep, "base" + sep + sep + "velorin.bin"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DestinationFilePath(c.folder), c.expected) << c.folder;
+}
+
+TEST(ConversionMessage, NamesThePathConcerned) {
+  const std::string source = "C:\\Données\\Soft01Cmt.txt";
+  const std::string folder = "D:\\Orbilune\\bases";
+  const std::string destination = DestinationFilePath(folder);
+  const std::string unchanged = "\nLe fichier velorin.bin précédent est inchangé.";
+  EXPECT_EQ(ConversionMessage(ConversionResult::Completed, source, folder), "");
+  EXPECT_EQ(ConversionMessage(ConversionResult::SourceOpenFailed, source, folder),
+            "Erreur de l'ouverture du fichier " + source);
+  EXPECT_EQ(ConversionMessage(ConversionResult::SourceReadFailed, source, folder),
+            "Erreur de lecture du fichier " + source + unchanged);
+  EXPECT_EQ(ConversionMessage(ConversionResult::DestinationCreateFailed, source, folder),
+            "Impossible de créer le fichier " + destination + unchanged);
+  EXPECT_EQ(ConversionMessage(ConversionResult::DestinationWriteFailed, source, folder),
+            "Erreur d'écriture du fichier " + destination + unchanged);
+#ifdef _WIN32
+  // The program's texts are Windows-1252: "é" is one byte.
+  EXPECT_NE(ConversionMessage(ConversionResult::DestinationCreateFailed, source, folder).find("cr\xE9" "er"),
+            std::string::npos);
+#endif
+}
+
+// The sample's records as committed: what both builds must write.
+TEST(GoldenFile, TheSampleConvertsToTheCommittedBytes) {
+  ScratchFolder folder;
+  ASSERT_EQ(ConvertElementFile(test::ProjectDataFile("Soft01Cmt-sample.txt"), folder.Path()),
+            ConversionResult::Completed);
+  const std::optional<std::string> bytes = ReadFileBytes(folder.File("velorin.bin"));
+  const std::optional<std::string> golden = ReadFileBytes(test::TestDataFile("Soft01Cmt-sample.velorin.bin"));
+  ASSERT_TRUE(bytes);
+  ASSERT_TRUE(golden);
+  ASSERT_EQ(golden->size(), 33u * 129u);
+  EXPECT_TRUE(*bytes == *golden) << "the conversion no longer gives the committed bytes";
+}
+
+TEST(GoldenFile, HaleBoppRecordHoldsItsElements) {
+  const std::optional<std::string> golden = ReadFileBytes(test::TestDataFile("Soft01Cmt-sample.velorin.bin"));
+  ASSERT_TRUE(golden);
+  ASSERT_GE(golden->size(), 3u * 129u);
+  CometRecordBytes bytes{};
+  std::memcpy(bytes.data(), golden->data() + 2 * 129, 129);
+  const CometRecord record = DecodeCometRecord(bytes);
+  EXPECT_EQ(std::string(record.name, 20), std::string("C/1995 O1 Hale-Bopp\0", 20));
+  // 1997-03-29 0 h is 2451544.5 (2000-01-01) - 1095 - 1 + 87 days; the rest
+  // comes back through hour, minute and second within rounding.
+  EXPECT_NEAR(record.perihelionJd, 2450536.5 + 0.0284, 1e-8);
+  EXPECT_EQ(record.eccentricity, 0.994895);
+  // a = 0.925995 / 0.005105, from the decimal values.
+  EXPECT_NEAR(record.qOrSemiMajorAxis, 181.3898139079334, 181.39 * 1e-9);
+  EXPECT_EQ(record.col88Value, 130.7313);
+  EXPECT_EQ(record.col121Value, 4.0);
+  EXPECT_EQ(record.epochJd, 2451545.0);
+}
+
+}  // namespace
+}  // namespace velorin

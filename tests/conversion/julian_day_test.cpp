@@ -1,0 +1,86 @@
+#include "julian_day.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <ostream>
+
+namespace velorin {
+namespace {
+
+std::uint64_t Bits(double value) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+struct JulianDayCase {
+  const char* what;
+  CalendarDate date;  // hour, minute, second, day, month, year
+  double expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const JulianDayCase& c) { return out << c.what; }
+
+// Expected values are counted from known dates by whole days (J2000.0 noon
+// is 2451545.0, the modified Julian Day epoch 1858-11-17 is 2400000.5, the
+// Julian calendar's 1 January 4713 BC at noon is 0), not by the formula.
+// A fraction of 0.25, 0.5, ... is exact, and the last addition to a Julian
+// Day of millions rounds away the bits that the stored constants add.
+const JulianDayCase kJulianDayCases[] = {
+    {"J2000.0 noon", {12, 0, 0, 1, 1, 2000}, 2451545.0},
+    {"J2000.0 midnight", {0, 0, 0, 1, 1, 2000}, 2451544.5},
+    {"6 h", {6, 0, 0, 1, 1, 2000}, 2451544.75},
+    {"18 h", {18, 0, 0, 1, 1, 2000}, 2451545.25},
+    {"1 h 30 min", {1, 30, 0, 1, 1, 2000}, 2451544.5625},
+    {"5400 s", {0, 0, 5400, 1, 1, 2000}, 2451544.5625},
+    {"MJD epoch", {0, 0, 0, 17, 11, 1858}, 2400000.5},
+    {"1900-01-01", {0, 0, 0, 1, 1, 1900}, 2415020.5},
+    // The calendar switch: 4 October (Julian) is followed by 15 October.
+    {"1582-10-04, last Julian day", {0, 0, 0, 4, 10, 1582}, 2299159.5},
+    {"1582-10-15, first Gregorian day", {0, 0, 0, 15, 10, 1582}, 2299160.5},
+    // 14 October reads 1582.1014, just below the threshold: Julian, so it is
+    // the same day as Gregorian 24 October.
+    {"1582-10-14 read as Julian", {0, 0, 0, 14, 10, 1582}, 2299169.5},
+    {"1582-10-24", {0, 0, 0, 24, 10, 1582}, 2299169.5},
+    // January 1583 is shifted into year 1582, month 13: already Gregorian.
+    // 15 Oct 1582 + 17 + 30 + 31 days.
+    {"1583-01-01", {0, 0, 0, 1, 1, 1583}, 2299238.5},
+    {"2000-02-29, leap day", {0, 0, 0, 29, 2, 2000}, 2451603.5},
+    {"2000-03-01, month 3 not shifted", {0, 0, 0, 1, 3, 2000}, 2451604.5},
+    // 1900 is no Gregorian leap year: 29 February is 1 March (2415020.5 + 59).
+    {"1900-02-29 does not exist", {0, 0, 0, 29, 2, 1900}, 2415079.5},
+    {"1900-03-01", {0, 0, 0, 1, 3, 1900}, 2415079.5},
+    {"month 0 is December of the year before", {0, 0, 0, 1, 0, 2000}, 2451513.5},
+    {"month 13 is January of the year after", {0, 0, 0, 1, 13, 1999}, 2451544.5},
+    // The date of a blank line: floor(-365.25) = -366 and floor(13 * 30.6001)
+    // = 397; truncation would give one day more.
+    {"all fields zero", {0, 0, 0, 0, 0, 0}, 1720994.5 + 31},
+    {"Julian Day zero", {12, 0, 0, 1, 1, -4712}, 0.0},
+    // Year -1 is not a Julian leap year, year 0 is: 1 January of year 1
+    // (1721423.5) less 306 days (March to December of year 0) less 366.
+    {"year -1, 1 March", {0, 0, 0, 1, 3, -1}, 1720751.5},
+    {"year -1, 15 January (shifted to year -2)", {0, 0, 0, 15, 1, -1}, 1720706.5},
+    // A day fraction counts as it stands: day 1.5 of January 4713 BC makes
+    // the date part exactly 0, so the result is the time of day alone. 30 s
+    // via the stored 1/3600 and 1/24 is one unit in the last place below the
+    // double nearest 1/2880 (0x1.6c16c16c16c17p-12, what dividing gives).
+    {"time of day by the stored constants, 30 s", {0, 0, 30, 1.5, 1, -4712}, 0x1.6c16c16c16c16p-12},
+    {"time of day by the stored constants, 28 min 30 s", {0, 28, 30, 1.5, 1, -4712},
+     0x1.4444444444444p-6},
+    {"time of day, 1 h", {1, 0, 0, 1.5, 1, -4712}, 0x1.5555555555555p-5},
+};
+
+class JulianDayTest : public ::testing::TestWithParam<JulianDayCase> {};
+
+TEST_P(JulianDayTest, GivesTheExactBits) {
+  const JulianDayCase& c = GetParam();
+  const double jd = ComputeJulianDay(c.date);
+  EXPECT_EQ(Bits(jd), Bits(c.expected)) << "got " << std::hexfloat << jd << ", expected " << c.expected;
+}
+
+INSTANTIATE_TEST_SUITE_P(Dates, JulianDayTest, ::testing::ValuesIn(kJulianDayCases));
+
+}  // namespace
+}  // namespace velorin

@@ -1,0 +1,207 @@
+#include "line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "element_file.h"
+#include "file_handle.h"
+#include "test_files.h"
+
+namespace velorin {
+namespace {
+
+using test::ScratchFolder;
+using test::WriteFileBytes;
+using Lines = std::vector<std::string>;
+
+constexpr std::size_t kBuffer = LineReader::kBufferSize;
+
+class LineReaderTest : public ::testing::Test {
+ protected:
+  // Every line LineReader returns for a file holding `bytes`.
+  Lines ReadAll(const std::string& bytes) {
+    const std::string path = m_folder.File("source.txt");
+    EXPECT_TRUE(WriteFileBytes(path, bytes));
+    FileHandle file = OpenForBinaryRead(path);
+    EXPECT_TRUE(file);
+    if (!file) return {};
+    LineReader reader(file.get());
+    Lines lines;
+    std::string_view line;
+    while (reader.ReadLine(line)) lines.emplace_back(line);
+    EXPECT_FALSE(reader.ReadFailed());
+    // At the end the reader stays at the end.
+    EXPECT_FALSE(reader.ReadLine(line));
+    return lines;
+  }
+
+  ScratchFolder m_folder;
+};
+
+struct ReaderCase {
+  const char* what;
+  std::string bytes;
+  Lines expected;
+};
+
+std::string Repeat(std::size_t count, char c = 'x') { return std::string(count, c); }
+
+TEST_F(LineReaderTest, TextModeLines) {
+  using namespace std::string_literals;
+  const ReaderCase cases[] = {
+      {"empty file", "", {}},
+      {"only a line feed", "\n", {"\n"}},
+      {"LF lines", "ab\ncd\n", {"ab\n", "cd\n"}},
+      {"CR LF reads as LF", "ab\r\ncd\r\n", {"ab\n", "cd\n"}},
+      {"a lone CR stays", "a\rb\n", {"a\rb\n"}},
+      {"CR CR LF", "a\r\r\n", {"a\r\n"}},
+      {"LF CR", "a\n\rb\n", {"a\n", "\rb\n"}},
+      {"CR as the last byte stays", "ab\r", {"ab\r"}},
+      {"no final line end", "ab\ncd", {"ab\n", "cd"}},
+      {"Ctrl-Z ends the input", "ab\ncd\x1A" "ef\ngh\n", {"ab\n", "cd"}},
+      {"Ctrl-Z first", "\x1A" "ab\n", {}},
+      {"CR before Ctrl-Z stays", "ab\r\x1A\n", {"ab\r"}},
+      {"NUL ends the text, the read goes on to the LF", "ab\0cd\nef\n"s, {"ab", "ef\n"}},
+      {"a read of NUL and LF is an empty line", "\0\n"s, {""}},
+      {"NUL, then more than 499 characters", "\0"s + Repeat(600) + "\n", {"", Repeat(102) + "\n"}},
+      {"498 characters and LF: one line", Repeat(498) + "\n", {Repeat(498) + "\n"}},
+      {"499 characters and LF: the LF is read on its own", Repeat(499) + "\n", {Repeat(499), "\n"}},
+      {"500 characters and LF", Repeat(500) + "\n", {Repeat(499), "x\n"}},
+      {"998 characters and LF", Repeat(998) + "\n", {Repeat(499), Repeat(499), "\n"}},
+      {"498 characters and CR LF: the pair counts as one", Repeat(498) + "\r\n", {Repeat(498) + "\n"}},
+      {"499 characters and CR LF", Repeat(499) + "\r\n", {Repeat(499), "\n"}},
+      {"499 characters without line end", Repeat(499), {Repeat(499)}},
+  };
+  for (const ReaderCase& c : cases) EXPECT_EQ(ReadAll(c.bytes), c.expected) << c.what;
+}
+
+// Lines of 100 characters up to `end` bytes, then a line of the remaining
+// length: the byte after it lies at `end`.
+std::string FillTo(std::size_t end, Lines& expected) {
+  std::string bytes;
+  while (end - bytes.size() > 101) {
+    bytes += Repeat(100, 'a') + "\n";
+    expected.push_back(Repeat(100, 'a') + "\n");
+  }
+  bytes += Repeat(end - bytes.size(), 'b');
+  return bytes;
+}
+
+TEST_F(LineReaderTest, CrLfAcrossTheBufferBoundary) {
+  // The CR is the last byte of the first buffer fill, the LF the first of
+  // the second.
+  Lines expected;
+  std::string bytes = FillTo(kBuffer - 1, expected);
+  const std::string lastLine = bytes.substr(bytes.rfind('\n') + 1);
+  bytes += "\r\ntail\r\n";
+  expected.push_back(lastLine + "\n");
+  expected.push_back("tail\n");
+  ASSERT_EQ(bytes[kBuffer - 1], '\r');
+  EXPECT_EQ(ReadAll(bytes), expected);
+}
+
+TEST_F(LineReaderTest, LoneCrAtTheBufferBoundaryStays) {
+  Lines expected;
+  std::string bytes = FillTo(kBuffer - 1, expected);
+  const std::string lastLine = bytes.substr(bytes.rfind('\n') + 1);
+  bytes += "\rz\n";
+  expected.push_back(lastLine + "\rz\n");
+  EXPECT_EQ(ReadAll(bytes), expected);
+}
+
+TEST_F(LineReaderTest, CtrlZAfterACrAtTheBufferBoundary) {
+  Lines expected;
+  std::string bytes = FillTo(kBuffer - 1, expected);
+  const std::string lastLine = bytes.substr(bytes.rfind('\n') + 1);
+  bytes += "\r\x1A" "after\n";
+  expected.push_back(lastLine + "\r");
+  EXPECT_EQ(ReadAll(bytes), expected);
+}
+
+TEST_F(LineReaderTest, LongLinePiecesAcrossTheBufferBoundary) {
+  // A physical line of more than 1000 characters that starts in the first
+  // buffer fill comes in pieces of 499 as everywhere else.
+  Lines expected;
+  std::string bytes = FillTo(kBuffer - 100, expected);
+  const std::string line = bytes.substr(bytes.rfind('\n') + 1) + Repeat(1000, 'c') + "\n";
+  bytes += Repeat(1000, 'c') + "\n";
+  for (std::size_t pos = 0; pos < line.size(); pos += 499) expected.push_back(line.substr(pos, 499));
+  ASSERT_EQ(expected.back().back(), '\n');
+  EXPECT_EQ(ReadAll(bytes), expected);
+}
+
+// Windows text mode applied to a whole file at once, then cut the way
+// fgets into 500 bytes cuts it: an independent model of what the streaming
+// reader must return.
+Lines TextModeModel(const std::string& bytes) {
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\x1A') break;
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    text += bytes[i];
+  }
+  Lines lines;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t length = text.find('\n', pos);
+    length = length == std::string::npos ? text.size() - pos : length - pos + 1;
+    if (length > 499) length = 499;
+    std::string piece = text.substr(pos, length);
+    lines.push_back(piece.substr(0, piece.find('\0')));
+    pos += length;
+  }
+  return lines;
+}
+
+TEST_F(LineReaderTest, MatchesTheTextModeModelOnRandomFiles) {
+  std::mt19937 random(7);
+  const char alphabet[] = {'a', 'b', ' ', '\r', '\n', '\0', '.'};
+  for (int round = 0; round < 20; ++round) {
+    std::string bytes;
+    const std::size_t size = 3 * kBuffer + random() % kBuffer;
+    while (bytes.size() < size) {
+      // Runs of ordinary text with line ends, CRs and NULs between them.
+      bytes.append(random() % 700, 'a');
+      bytes += alphabet[random() % sizeof alphabet];
+      if (random() % 3 == 0) bytes += "\r\n";
+    }
+    if (round % 2 == 0) bytes[bytes.size() - random() % 1000 - 1] = '\x1A';
+    const Lines expected = TextModeModel(bytes);
+    const Lines lines = ReadAll(bytes);
+    ASSERT_EQ(lines.size(), expected.size()) << "round " << round;
+    for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i], expected[i]) << "round " << round << " line " << i;
+  }
+}
+
+TEST_F(LineReaderTest, ForEachElementLineSeesTheSameLines) {
+  const std::string path = m_folder.File("elements.txt");
+  ASSERT_TRUE(WriteFileBytes(path, "one\r\ntwo\rthree\n\x1A" "four\n"));
+  Lines lines;
+  EXPECT_EQ(ForEachElementLine(path, [&](std::string_view line) { lines.emplace_back(line); }),
+            ReadOutcome::Completed);
+  EXPECT_EQ(lines, (Lines{"one\n", "two\rthree\n"}));
+}
+
+TEST_F(LineReaderTest, ForEachElementLineReportsAMissingFile) {
+  int calls = 0;
+  EXPECT_EQ(ForEachElementLine(m_folder.File("missing.txt"), [&](std::string_view) { ++calls; }),
+            ReadOutcome::OpenFailed);
+  EXPECT_EQ(calls, 0);
+}
+
+TEST_F(LineReaderTest, AFolderCannotBeReadAsElementFile) {
+  int calls = 0;
+  const ReadOutcome outcome = ForEachElementLine(m_folder.Path(), [&](std::string_view) { ++calls; });
+#ifdef _WIN32
+  EXPECT_EQ(outcome, ReadOutcome::OpenFailed);  // the Windows C library does not open folders
+#else
+  EXPECT_EQ(outcome, ReadOutcome::ReadFailed);  // opening works, reading fails
+#endif
+  EXPECT_EQ(calls, 0);
+}
+
+}  // namespace
+}  // namespace velorin

@@ -1,0 +1,122 @@
+#include "test_files.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "element_file.h"
+
+#ifdef _WIN32
+#include <direct.h>
+#include <io.h>
+#include <process.h>
+#else
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace velorin::test {
+
+namespace {
+
+int ProcessId() {
+#ifdef _WIN32
+  return _getpid();
+#else
+  return static_cast<int>(getpid());
+#endif
+}
+
+std::string TemporaryRoot() {
+  std::error_code error;
+  std::string root = std::filesystem::temp_directory_path(error).string();
+  if (error || root.empty()) root = ".";
+  while (root.size() > 1 && (root.back() == '/' || root.back() == '\\')) root.pop_back();
+  return root;
+}
+
+}  // namespace
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  return folder + kPathSeparator + name;
+}
+
+ScratchFolder::ScratchFolder() {
+  static std::atomic<int> s_counter{0};
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    std::string candidate = JoinPath(TemporaryRoot(), "velorin-core-" + std::to_string(ProcessId()) +
+                                                          "-" + std::to_string(s_counter++));
+    if (MakeFolder(candidate)) {
+      m_path = candidate;
+      return;
+    }
+  }
+}
+
+ScratchFolder::~ScratchFolder() {
+  // The root's own name is plain ASCII; the entries below it, whatever their
+  // names, are enumerated by the library itself.
+  std::error_code error;
+  if (!m_path.empty()) std::filesystem::remove_all(std::filesystem::path(m_path), error);
+}
+
+bool WriteFileBytes(const std::string& path, std::string_view bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && written;
+}
+
+std::optional<std::string> ReadFileBytes(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return std::nullopt;
+  std::string bytes;
+  char chunk[65536];
+  std::size_t count = 0;
+  while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, count);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) return std::nullopt;
+  return bytes;
+}
+
+bool MakeFolder(const std::string& path) {
+#ifdef _WIN32
+  return _mkdir(path.c_str()) == 0;
+#else
+  return mkdir(path.c_str(), 0777) == 0;
+#endif
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+#ifdef _WIN32
+  _finddata_t entry;
+  const intptr_t search = _findfirst(JoinPath(folder, "*").c_str(), &entry);
+  if (search != -1) {
+    do {
+      names.emplace_back(entry.name);
+    } while (_findnext(search, &entry) == 0);
+    _findclose(search);
+  }
+#else
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
+    closedir(dir);
+  }
+#endif
+  names.erase(std::remove_if(names.begin(), names.end(),
+                             [](const std::string& n) { return n == "." || n == ".."; }),
+              names.end());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ProjectDataFile(const std::string& name) { return JoinPath(VELORIN_TEST_DATA_DIR, name); }
+
+std::string TestDataFile(const std::string& name) { return JoinPath(VELORIN_TEST_FILES_DIR, name); }
+
+}  // namespace velorin::test
