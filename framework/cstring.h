@@ -1,0 +1,56 @@
+#pragma once
+
+// CString: the framework's single-byte string (Windows-1252 bytes as they
+// stand; no code-page conversion, no wide characters). Only the operations
+// that the program uses.
+
+#include <string>
+#include <string_view>
+
+class CString {
+ public:
+  CString() = default;
+  // A null pointer gives the empty string.
+  CString(const char* text);  // NOLINT: implicit, as the framework's callers expect
+  explicit CString(std::string_view text);
+
+  CString& operator=(const char* text);
+  CString& operator+=(const CString& text);
+  CString& operator+=(const char* text);
+  CString& operator+=(char c);
+
+  // Number of bytes, without the terminating NUL.
+  int GetLength() const noexcept;
+  bool IsEmpty() const noexcept;
+  // The bytes followed by a NUL; valid until the string is next changed.
+  operator const char*() const noexcept;  // NOLINT: implicit by design
+  // The byte at `index`; 0 <= index < GetLength().
+  char operator[](int index) const noexcept;
+  std::string_view View() const noexcept { return m_text; }
+
+  // Inserts `text` before the byte at `index` (clamped to 0..GetLength())
+  // and returns the new length.
+  int Insert(int index, const char* text);
+
+  // Gives direct write access to a buffer of at least `minLength` bytes plus
+  // a NUL, keeping the current text in it. The caller writes into it, then
+  // calls ReleaseBuffer: with -1 the text ends at the first NUL, otherwise it
+  // is cut to `newLength` bytes. No other member may be used in between.
+  char* GetBuffer(int minLength);
+  void ReleaseBuffer(int newLength = -1);
+
+ private:
+  std::string m_text;
+};
+
+CString operator+(const CString& left, const CString& right);
+CString operator+(const CString& left, const char* right);
+CString operator+(const char* left, const CString& right);
+
+// Byte-for-byte equality; a null pointer compares as the empty string.
+bool operator==(const CString& left, const CString& right) noexcept;
+bool operator==(const CString& left, const char* right) noexcept;
+bool operator==(const char* left, const CString& right) noexcept;
+bool operator!=(const CString& left, const CString& right) noexcept;
+bool operator!=(const CString& left, const char* right) noexcept;
+bool operator!=(const char* left, const CString& right) noexcept;

@@ -1,0 +1,238 @@
+#include "wnd.h"
+
+namespace {
+
+// The window property that holds the address of a window's object.
+constexpr const char* kObjectProperty = "Velorin.CWnd";
+
+void EmptyRect(LPRECT rect) noexcept { ::SetRectEmpty(rect); }
+
+}  // namespace
+
+CWnd::~CWnd() {
+  if (m_hWnd != nullptr && FromHandlePermanent(m_hWnd) == this) {
+    Unsubclass();
+    Detach();
+  }
+}
+
+CWnd* CWnd::FromHandlePermanent(HWND hWnd) noexcept {
+  if (hWnd == nullptr) return nullptr;
+  return static_cast<CWnd*>(::GetPropA(hWnd, kObjectProperty));
+}
+
+CWnd* CWnd::FromHandle(HWND hWnd) noexcept {
+  if (hWnd == nullptr) return nullptr;
+  if (CWnd* permanent = FromHandlePermanent(hWnd)) return permanent;
+  // One user-interface thread, so a plain ring of wrappers is enough; they
+  // are never attached, so their destructors at exit touch no window.
+  static CWnd s_temporary[kTemporaryWrapperCount];
+  static int s_next = 0;
+  CWnd& wrapper = s_temporary[s_next];
+  s_next = (s_next + 1) % kTemporaryWrapperCount;
+  wrapper.m_hWnd = hWnd;
+  return &wrapper;
+}
+
+BOOL CWnd::Attach(HWND hWnd) noexcept {
+  if (m_hWnd != nullptr || hWnd == nullptr || FromHandlePermanent(hWnd) != nullptr) return FALSE;
+  // SetPropA fails only when the system is out of atoms or memory; the
+  // object then stays unattached and the caller learns it.
+  if (!::SetPropA(hWnd, kObjectProperty, this)) return FALSE;
+  m_hWnd = hWnd;
+  return TRUE;
+}
+
+HWND CWnd::Detach() noexcept {
+  HWND hWnd = m_hWnd;
+  if (hWnd != nullptr && FromHandlePermanent(hWnd) == this) {
+    // The result (the removed value) is this object; nothing to check.
+    ::RemovePropA(hWnd, kObjectProperty);
+  }
+  m_hWnd = nullptr;
+  return hWnd;
+}
+
+BOOL CWnd::SubclassWindow(HWND hWnd) noexcept {
+  if (!Attach(hWnd)) return FALSE;
+  // A window procedure is never 0, so 0 together with an error code set
+  // means the replacement failed.
+  ::SetLastError(0);
+  const LONG_PTR previous =
+      ::SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::SubclassProc));
+  if (previous == 0 && ::GetLastError() != 0) {
+    Detach();
+    return FALSE;
+  }
+  m_pfnSuper = reinterpret_cast<WNDPROC>(previous);
+  return TRUE;
+}
+
+void CWnd::Unsubclass() noexcept {
+  if (m_pfnSuper == nullptr) return;
+  // Put the window's own procedure back only while ours is still the one
+  // installed; someone who subclassed after us keeps theirs.
+  if (::GetWindowLongPtrA(m_hWnd, GWLP_WNDPROC) ==
+      reinterpret_cast<LONG_PTR>(&CWnd::SubclassProc)) {
+    ::SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
+  }
+  m_pfnSuper = nullptr;
+}
+
+LRESULT CALLBACK CWnd::SubclassProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  CWnd* wnd = FromHandlePermanent(hWnd);
+  if (wnd == nullptr) return ::DefWindowProcA(hWnd, message, wParam, lParam);
+  const LRESULT result = wnd->WindowProc(message, wParam, lParam);
+  if (message == WM_NCDESTROY) {
+    // The last message of the window: the object outlives it, without it.
+    wnd->Unsubclass();
+    wnd->Detach();
+  }
+  return result;
+}
+
+CWnd::CurrentMessageScope::CurrentMessageScope(CWnd& wnd, UINT message, WPARAM wParam,
+                                               LPARAM lParam) noexcept
+    : m_wnd(wnd), m_saved(wnd.m_currentMessage) {
+  m_wnd.m_currentMessage = CurrentMessage{message, wParam, lParam};
+}
+
+CWnd::CurrentMessageScope::~CurrentMessageScope() { m_wnd.m_currentMessage = m_saved; }
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+  CurrentMessageScope scope(*this, message, wParam, lParam);
+  LRESULT result = 0;
+  if (!OnWndMsg(message, wParam, lParam, &result)) result = DefWindowProc(message, wParam, lParam);
+  return result;
+}
+
+BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) noexcept {
+  *result = 0;
+  if (message == WM_COMMAND) return OnCommand(wParam, lParam);
+  const MessageMapEntry* entry = FindMessageEntry(message);
+  if (entry == nullptr) return FALSE;
+  *result = entry->handler(*this, wParam, lParam);
+  return TRUE;
+}
+
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM) noexcept {
+  return OnCmdMsg(LOWORD(wParam), HIWORD(wParam));
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+  if (m_pfnSuper != nullptr) return ::CallWindowProcA(m_pfnSuper, m_hWnd, message, wParam, lParam);
+  return ::DefWindowProcA(m_hWnd, message, wParam, lParam);
+}
+
+LRESULT CWnd::Default() noexcept {
+  return DefWindowProc(m_currentMessage.message, m_currentMessage.wParam,
+                       m_currentMessage.lParam);
+}
+
+CWnd* CWnd::GetDlgItem(int id) const noexcept { return FromHandle(::GetDlgItem(m_hWnd, id)); }
+
+int CWnd::GetDlgItemText(int id, CString& text) const {
+  HWND child = ::GetDlgItem(m_hWnd, id);
+  if (child == nullptr) {
+    text = "";
+    return 0;
+  }
+  // WM_GETTEXTLENGTH may report more than the text (never less); the copy
+  // below tells the real length.
+  const int capacity = static_cast<int>(::SendMessageA(child, WM_GETTEXTLENGTH, 0, 0));
+  char* buffer = text.GetBuffer(capacity);
+  const int copied = ::GetWindowTextA(child, buffer, capacity + 1);
+  text.ReleaseBuffer(copied > 0 ? copied : 0);
+  return text.GetLength();
+}
+
+BOOL CWnd::SetDlgItemText(int id, const char* text) noexcept {
+  return ::SetDlgItemTextA(m_hWnd, id, text);
+}
+
+BOOL CWnd::SetWindowText(const char* text) noexcept { return ::SetWindowTextA(m_hWnd, text); }
+
+BOOL CWnd::EnableWindow(BOOL enable) noexcept { return ::EnableWindow(m_hWnd, enable); }
+
+BOOL CWnd::IsIconic() const noexcept { return ::IsIconic(m_hWnd); }
+
+void CWnd::GetClientRect(LPRECT rect) const noexcept {
+  if (!::GetClientRect(m_hWnd, rect)) EmptyRect(rect);
+}
+
+void CWnd::GetWindowRect(LPRECT rect) const noexcept {
+  if (!::GetWindowRect(m_hWnd, rect)) EmptyRect(rect);
+}
+
+void CWnd::ScreenToClient(LPRECT rect) const noexcept {
+  // A rectangle is two points; MapWindowPoints also handles mirrored windows.
+  ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<LPPOINT>(rect), 2);
+}
+
+void CWnd::ScreenToClient(LPPOINT point) const noexcept { ::ScreenToClient(m_hWnd, point); }
+
+BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy,
+                        UINT flags) noexcept {
+  HWND after = insertAfter != nullptr ? insertAfter->m_hWnd : HWND_TOP;
+  return ::SetWindowPos(m_hWnd, after, x, y, cx, cy, flags);
+}
+
+BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT flags) noexcept {
+  const DWORD style = static_cast<DWORD>(::GetWindowLongPtrA(m_hWnd, GWL_EXSTYLE));
+  const DWORD newStyle = (style & ~remove) | add;
+  if (newStyle == style) return FALSE;
+  ::SetWindowLongPtrA(m_hWnd, GWL_EXSTYLE, static_cast<LONG_PTR>(newStyle));
+  if (flags != 0) {
+    // The frame is drawn from the style only when the window is told to
+    // recompute it, which is what the caller's flags ask for.
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
+                   SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | flags);
+  }
+  return TRUE;
+}
+
+void CWnd::CenterWindow(CWnd* alternateOwner) noexcept {
+  HWND owner = alternateOwner != nullptr ? alternateOwner->m_hWnd : ::GetWindow(m_hWnd, GW_OWNER);
+  // An owner that cannot be seen is no reference for the eye.
+  if (owner != nullptr && (!::IsWindowVisible(owner) || ::IsIconic(owner))) owner = nullptr;
+
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  HMONITOR handle = ::MonitorFromWindow(owner != nullptr ? owner : m_hWnd, MONITOR_DEFAULTTONEAREST);
+  // Without the monitor's work area there is nothing to centre in.
+  if (!::GetMonitorInfoA(handle, &monitor)) return;
+  const RECT area = monitor.rcWork;
+  RECT reference = area;
+  if (owner != nullptr && !::GetWindowRect(owner, &reference)) reference = area;
+
+  RECT own{};
+  if (!::GetWindowRect(m_hWnd, &own)) return;
+  const int width = own.right - own.left;
+  const int height = own.bottom - own.top;
+  int x = (reference.left + reference.right) / 2 - width / 2;
+  int y = (reference.top + reference.bottom) / 2 - height / 2;
+  if (x + width > area.right) x = area.right - width;
+  if (x < area.left) x = area.left;
+  if (y + height > area.bottom) y = area.bottom - height;
+  if (y < area.top) y = area.top;
+  // A window that cannot be moved simply stays where it is.
+  ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+CWnd* CWnd::GetParent() const noexcept { return FromHandle(::GetParent(m_hWnd)); }
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) const noexcept {
+  return ::SendMessageA(m_hWnd, message, wParam, lParam);
+}
+
+HICON CWnd::SetIcon(HICON icon, BOOL bigIcon) noexcept {
+  return reinterpret_cast<HICON>(::SendMessageA(m_hWnd, WM_SETICON,
+                                                bigIcon ? ICON_BIG : ICON_SMALL,
+                                                reinterpret_cast<LPARAM>(icon)));
+}
+
+void CWnd::SetRedraw(BOOL redraw) noexcept {
+  ::SendMessageA(m_hWnd, WM_SETREDRAW, static_cast<WPARAM>(redraw), 0);
+}
+
+void CWnd::Invalidate(BOOL erase) noexcept { ::InvalidateRect(m_hWnd, nullptr, erase); }

@@ -1,0 +1,130 @@
+#include "converter_dialog.h"
+
+#include <string>
+
+#include "element_file.h"
+#include "icon_position.h"
+#include "resource.h"
+#include "wizard_steps.h"
+#include "wizard_texts.h"
+
+namespace {
+
+std::string ToStdString(const CString& text) { return std::string(text.View()); }
+
+// The wizard logic's view of the dialog: its controls by ID.
+class DialogControls final : public velorin::WizardControls {
+ public:
+  explicit DialogControls(CWnd& dialog) noexcept : m_dialog(dialog) {}
+
+  std::string GetControlText(int id) override {
+    CString text;
+    m_dialog.GetDlgItemText(id, text);
+    return ToStdString(text);
+  }
+
+  void SetControlText(int id, const char* text) override {
+    // Every ID is a control of template 102, and an edit control takes any
+    // text, so this cannot fail.
+    m_dialog.SetDlgItemText(id, text);
+  }
+
+  void EnableControl(int id, bool enable) override {
+    CWnd* control = m_dialog.GetDlgItem(id);
+    // The result is the previous state, which the wizard does not need.
+    if (control != nullptr) control->EnableWindow(enable ? TRUE : FALSE);
+  }
+
+  void ShowMessage(const char* text, unsigned type) override {
+    // The answer of a single OK button tells nothing.
+    AfxMessageBox(text, type, 0);
+  }
+
+ private:
+  CWnd& m_dialog;
+};
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CConverterDialog, CDialog)
+  ON_WM_PAINT()
+  ON_WM_QUERYDRAGICON()
+  ON_BN_CLICKED(IDC_CREATE_DATA_FILE, OnCreateDataFile)
+  ON_BN_CLICKED(IDC_NEXT, OnNext)
+  ON_BN_CLICKED(IDC_PREVIOUS, OnPrevious)
+END_MESSAGE_MAP()
+
+CConverterDialog::CConverterDialog(CWnd* parent) noexcept
+    : CDialog(IDD_VELORIN_DIALOG, parent), m_list(), m_hIcon(nullptr) {
+  // Without the icon the window shows the platform's default one; nothing
+  // else depends on it.
+  if (CWinApp* app = AfxGetApp()) m_hIcon = app->LoadIcon(IDR_MAINFRAME);
+}
+
+void CConverterDialog::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, IDC_NAME_LIST, m_list);
+}
+
+BOOL CConverterDialog::OnInitDialog() {
+  CDialog::OnInitDialog();
+
+  SetIcon(m_hIcon, TRUE);
+  SetIcon(m_hIcon, FALSE);
+
+  DialogControls controls(*this);
+  velorin::StartWizard(m_nStep, controls);
+  return TRUE;
+}
+
+void CConverterDialog::OnPaint() {
+  if (!IsIconic()) {
+    CDialog::OnPaint();
+    return;
+  }
+  CPaintDC dc(this);
+  SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+
+  const int iconWidth = ::GetSystemMetrics(SM_CXICON);
+  const int iconHeight = ::GetSystemMetrics(SM_CYICON);
+  RECT client;
+  GetClientRect(&client);
+  const velorin::IconPosition at = velorin::CenteredIconPosition(
+      client.right - client.left, client.bottom - client.top, iconWidth, iconHeight);
+  // A failed drawing leaves the erased background; nothing to add to it.
+  dc.DrawIcon(at.x, at.y, m_hIcon);
+}
+
+HCURSOR CConverterDialog::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
+
+void CConverterDialog::OnCreateDataFile() {
+  CString source;
+  CString destination;
+  GetDlgItemText(IDC_SOURCE_PATH, source);
+  GetDlgItemText(IDC_DESTINATION_FOLDER, destination);
+  const std::string sourcePath = ToStdString(source);
+  const std::string destinationFolder = ToStdString(destination);
+
+  const velorin::ConversionResult result =
+      velorin::ConvertElementFile(sourcePath, destinationFolder);
+  if (result == velorin::ConversionResult::Completed) {
+    // The beep's result is not used: a machine without sound still converts.
+    ::MessageBeep(10);
+    SetDlgItemText(IDC_INSTRUCTIONS, velorin::kConversionCompletedText);
+    return;
+  }
+  // For a source that cannot be opened this is "Erreur de l'ouverture du
+  // fichier " followed by the path; every failure leaves the window as it was.
+  AfxMessageBox(velorin::ConversionMessage(result, sourcePath, destinationFolder).c_str(), MB_OK,
+                0);
+}
+
+void CConverterDialog::OnNext() {
+  DialogControls controls(*this);
+  velorin::NextStep(m_nStep, controls);
+}
+
+void CConverterDialog::OnPrevious() {
+  DialogControls controls(*this);
+  velorin::PreviousStep(m_nStep, controls);
+}

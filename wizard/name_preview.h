@@ -1,0 +1,36 @@
+#pragma once
+
+// The name preview of the source browse command: the comet name of every
+// line of the chosen file, read exactly as the conversion reads it.
+
+#include <string>
+
+namespace velorin {
+
+// Receives the names of a preview, one call per line read, in file order.
+class NameListSink {
+ public:
+  // `name` is NUL-terminated, at most 47 bytes, possibly empty; it is valid
+  // only during the call.
+  virtual void AddName(const char* name) noexcept = 0;
+
+ protected:
+  ~NameListSink() = default;
+};
+
+enum class PreviewOutcome {
+  Completed,   // every line of the file was read
+  OpenFailed,  // the file could not be opened; no name was added
+  ReadFailed,  // reading failed part-way; the names read before were added
+};
+
+// Reads the file at `path` line by line with the conversion's reader and
+// hands the name of each line (its columns 0 to 46, trimmed) to `names`.
+// Never throws; allocates nothing beyond the reader's buffer.
+PreviewOutcome ListCometNames(const std::string& path, NameListSink& names) noexcept;
+
+// The French message that tells the user about `outcome` for the file at
+// `path`; empty for Completed.
+std::string PreviewMessage(PreviewOutcome outcome, const std::string& path);
+
+}  // namespace velorin
