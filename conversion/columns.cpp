@@ -26,10 +26,10 @@ const char* NumberEnd(const char* begin, const char* end) noexcept {
   p = integerEnd;
   if (p != end && *p == '.') {
     const char* fractionEnd = SkipDigits(p + 1, end);
-    if (fractionEnd != p + 1) hasDigits = true;
-    // A lone "." belongs to the number only when digits stand on one side.
-    if (hasDigits) p = fractionEnd;
+    hasDigits = hasDigits || fractionEnd != p + 1;
+    p = fractionEnd;
   }
+  // A sign or a "." without a digit on either side is no number.
   if (!hasDigits) return begin;
   if (p != end && (*p == 'e' || *p == 'E')) {
     const char* q = p + 1;

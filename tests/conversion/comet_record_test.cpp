@@ -35,9 +35,19 @@ void PutPattern(CometRecordBytes& bytes, std::size_t offset, std::uint64_t patte
 constexpr std::uint64_t kEpochPattern = 0x4142B42C80000000;     // 2451545.0
 constexpr std::uint64_t kZeroDatePattern = 0x413A42C180000000;  // 1721025.5
 
+// A line whose columns that are never read all hold a digit, so that a field
+// cut one column too wide reads a different number.
+std::string WithUnreadColumnsFilled(std::string line) {
+  for (const std::size_t column : {51, 54, 62, 63, 72, 73, 74, 75, 76, 77, 78, 87, 96, 105, 114, 120, 126, 127}) {
+    if (line.size() <= column) line.resize(column + 1, ' ');
+    line[column] = '9';
+  }
+  return line + "\n";
+}
+
 TEST(CometRecord, EachFieldAtItsOffset) {
   // Every column holds a different value, with bit patterns worked out by hand.
-  const std::string line = Line({{0, "C/2001 Q4 NEAT"},
+  const std::string line = WithUnreadColumnsFilled(Line({{0, "C/2001 Q4 NEAT"},
                                  {47, "2000"}, {52, "01"}, {55, "01"}, {57, ".25"},  // 2451544.75
                                  {64, "     1.5"},    // q, kept because e >= 1
                                  {79, "    1.25"},    // e
@@ -45,7 +55,7 @@ TEST(CometRecord, EachFieldAtItsOffset) {
                                  {97, "      10"},
                                  {106, "   0.375"},
                                  {115, " 3.25"},
-                                 {121, "  -64"}});
+                                 {121, "  -64"}}).substr(0, 126));
   CometRecordBytes expected{};
   std::memcpy(expected.data() + 9, "C/2001 Q4 NEAT", 14);
   PutPattern(expected, 49, 0x4024000000000000);   // col97: 10
@@ -193,6 +203,8 @@ TEST(CometRecord, TimeOfDayFromTheDayFraction) {
       // Truncation through a 32-bit integer at the ends of its range.
       {"f * 24 = 2^31 - 0.5", 89478485.3125, 2147483647, 30, 0},
       {"f * 24 = -2^31 - 0.25", -89478485.34375, -2147483648.0, -15, 0},
+      {"f * 24 = 2^31: out of range", 89478485.33333333, 0, 0, 0},
+      {"f * 24 = -2^31", -89478485.33333333, -2147483648.0, 0, 0},
       {"f * 24 = 2^31 + 1: out of range", 89478485.375, 0, 0, 0},
       {"f * 24 = -2^31 - 1: out of range", -89478485.375, 0, 0, 0},
       {"1e10: out of range", 1e10, 0, 0, 0},
@@ -221,6 +233,9 @@ TEST(CometRecord, PerihelionJulianDay) {
       {"blank fraction: midnight", "", 0x4142B42C40000000},             // 2451544.5
       {"fraction with exponent out of range: the day is kept", ".1e10", 0x4142B42C40000000},
       {"column 62 is not part of the fraction", ".25009", 0x4142B42C60000000},  // 2451544.75
+      // Day "01" and fraction "1": one day more. Were column 57 part of the
+      // day, the day would read 11.
+      {"column 57 belongs to the fraction", "1", 0x4142B42CC0000000},  // 2451545.5
   };
   for (const PerihelionCase& c : cases) {
     const CometRecord record = BuildCometRecord(Line({{47, "2000"}, {52, "01"}, {55, "01"}, {57, c.fraction}}));

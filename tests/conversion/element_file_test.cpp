@@ -15,6 +15,7 @@
 #ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -130,23 +131,51 @@ TEST_F(ConversionTest, SourceThatIsAFolder) {
 }
 
 #ifndef _WIN32
-TEST_F(ConversionTest, WriteFailureLeavesThePreviousFile) {
-  // A real failed write: the child may write at most 64 KiB per file, and
-  // with SIGXFSZ ignored write() reports EFBIG instead of ending the process.
-  const std::string source = Source(SampleLines(3000));  // 387000 bytes of records
-  const std::string folder = FolderWithPreviousFile();
+// Runs ConvertElementFile in a child process that may write at most
+// `limit` bytes per file; with SIGXFSZ ignored, write() then fails with
+// EFBIG instead of ending the process. Returns the child's result.
+int ConvertWithFileSizeLimit(const std::string& source, const std::string& folder, rlim_t limit) {
   const pid_t child = fork();
-  ASSERT_NE(child, -1);
   if (child == 0) {
-    const rlimit limit{64 * 1024, 64 * 1024};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || signal(SIGXFSZ, SIG_IGN) == SIG_ERR) _exit(100);
+    const rlimit limits{limit, limit};
+    if (setrlimit(RLIMIT_FSIZE, &limits) != 0 || signal(SIGXFSZ, SIG_IGN) == SIG_ERR) _exit(100);
     _exit(static_cast<int>(ConvertElementFile(source, folder)));
   }
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(ConversionResult::DestinationWriteFailed));
-  ExpectPreviousFileIntact(folder);
+  if (child == -1 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST_F(ConversionTest, WriteFailureLeavesThePreviousFile) {
+  struct Case {
+    const char* what;
+    int lines;
+    rlim_t limit;
+  };
+  const Case cases[] = {
+      {"a write fails part-way (387000 bytes, 64 KiB allowed)", 3000, 64 * 1024},
+      {"only the final flush fails (12900 bytes, 4 KiB allowed)", 100, 4 * 1024},
+  };
+  for (const Case& c : cases) {
+    const std::string source = Source(SampleLines(c.lines));
+    const std::string folder = FolderWithPreviousFile(std::string("base-") + std::to_string(c.lines));
+    EXPECT_EQ(ConvertWithFileSizeLimit(source, folder, c.limit),
+              static_cast<int>(ConversionResult::DestinationWriteFailed))
+        << c.what;
+    ExpectPreviousFileIntact(folder);
+  }
+}
+
+TEST_F(ConversionTest, RecordFileGetsTheUsualPermissions) {
+  // 0666 less the umask, as for any file the user creates (not 0600).
+  const std::string source = Source(SampleLines(1));
+  const mode_t previous = umask(027);
+  const ConversionResult result = ConvertElementFile(source, m_folder.Path());
+  umask(previous);
+  ASSERT_EQ(result, ConversionResult::Completed);
+  struct stat info {};
+  ASSERT_EQ(stat(m_folder.File("velorin.bin").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 #endif
 

@@ -63,13 +63,21 @@ const JulianDayCase kJulianDayCases[] = {
     {"year -1, 1 March", {0, 0, 0, 1, 3, -1}, 1720751.5},
     {"year -1, 15 January (shifted to year -2)", {0, 0, 0, 15, 1, -1}, 1720706.5},
     // A day fraction counts as it stands: day 1.5 of January 4713 BC makes
-    // the date part exactly 0, so the result is the time of day alone. 30 s
-    // via the stored 1/3600 and 1/24 is one unit in the last place below the
-    // double nearest 1/2880 (0x1.6c16c16c16c17p-12, what dividing gives).
+    // the date part exactly 0, so the result is the time of day alone. The
+    // bits were worked out in exact rational arithmetic on the stored
+    // constants with one rounding per step; dividing by 3600, 60 or 24
+    // instead gives one unit in the last place more in each of these (30 s
+    // is then the double nearest 1/2880, 0x1.6c16c16c16c17p-12).
     {"time of day by the stored constants, 30 s", {0, 0, 30, 1.5, 1, -4712}, 0x1.6c16c16c16c16p-12},
+    {"time of day by the stored constants, 3 s", {0, 0, 3, 1.5, 1, -4712}, 0x1.23456789abcdep-15},
+    {"time of day by the stored constants, 31 min", {0, 31, 0, 1.5, 1, -4712}, 0x1.60b60b60b60b5p-6},
     {"time of day by the stored constants, 28 min 30 s", {0, 28, 30, 1.5, 1, -4712},
      0x1.4444444444444p-6},
     {"time of day, 1 h", {1, 0, 0, 1.5, 1, -4712}, 0x1.5555555555555p-5},
+    // A day count far beyond the month puts a negative year on the Gregorian
+    // side (test value 1850.03): C = floor(-54787.5) = -54788, D = 122,
+    // A = floor(-1.5) = -2, correction floor(-0.5) + 4 = 3.
+    {"Gregorian correction of a negative year uses floor", {0, 0, 0, 20000000, 3, -150}, 21666331.5},
 };
 
 class JulianDayTest : public ::testing::TestWithParam<JulianDayCase> {};
