@@ -1,0 +1,138 @@
+// The name preview over small element files written for each case.
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "name_preview.h"
+
+namespace velorin {
+namespace {
+
+using ::testing::ElementsAre;
+
+class RecordingNames final : public NameListSink {
+ public:
+  void AddName(const char* name) noexcept override { names.emplace_back(name); }
+  std::vector<std::string> names;
+};
+
+class NamePreviewTest : public ::testing::Test {
+ protected:
+  NamePreviewTest() {
+    std::error_code error;
+    const auto base = std::filesystem::temp_directory_path(error);
+    // Test programs of several builds may run at once: a random part keeps
+    // their folders apart.
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    m_folder = base / ("velorin-name-preview-" + test + "-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(m_folder, error);
+  }
+  ~NamePreviewTest() override {
+    std::error_code error;
+    std::filesystem::remove_all(m_folder, error);
+  }
+
+  // Writes `bytes` as they stand (binary) and returns the file's path.
+  std::string WriteFile(const std::string& name, const std::string& bytes) {
+    const std::string path = (m_folder / name).string();
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(file, nullptr) << path;
+    if (file != nullptr) {
+      EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+      std::fclose(file);
+    }
+    return path;
+  }
+
+  std::string Folder() const { return m_folder.string(); }
+
+  RecordingNames list;
+
+ private:
+  std::filesystem::path m_folder;
+};
+
+// A line of the Skymap layout with `name` in columns 0-46.
+std::string ElementLine(const std::string& name) {
+  std::string line = name;
+  line.resize(47, ' ');
+  return line + "2025 10 29.4800  1.356000       6.138000  128.0100  322.1600  175.1100  10.0  4.0\n";
+}
+
+TEST_F(NamePreviewTest, ListsTheTrimmedNameOfEveryLineInFileOrder) {
+  const std::string path =
+      WriteFile("names.txt", ElementLine("C/1995 O1 Hale-Bopp") + ElementLine("   3I ATLAS  ") +
+                                 ElementLine("1P/Halley"));
+  EXPECT_EQ(ListCometNames(path, list), PreviewOutcome::Completed);
+  EXPECT_THAT(list.names, ElementsAre("C/1995 O1 Hale-Bopp", "3I ATLAS", "1P/Halley"));
+}
+
+TEST_F(NamePreviewTest, BlankOrWhiteLinesGiveEmptyEntries) {
+  const std::string path = WriteFile(
+      "blank.txt", ElementLine("first") + "\n" + std::string(47, ' ') + "2025\n" + "\t \r\n" +
+                       ElementLine("last"));
+  EXPECT_EQ(ListCometNames(path, list), PreviewOutcome::Completed);
+  EXPECT_THAT(list.names, ElementsAre("first", "", "", "", "last"));
+}
+
+TEST_F(NamePreviewTest, NameStopsAtColumn46) {
+  const std::string name47(47, 'N');
+  const std::string path = WriteFile("wide.txt", name47 + "XYZ and more\n" + "short\n");
+  EXPECT_EQ(ListCometNames(path, list), PreviewOutcome::Completed);
+  EXPECT_THAT(list.names, ElementsAre(name47, "short"));
+}
+
+TEST_F(NamePreviewTest, LongLinesAreReadInPiecesOf499Characters) {
+  // A line of exactly 499 characters, then a line of 1000 in three pieces.
+  const std::string path =
+      WriteFile("long.txt", std::string(499, 'a') + "\n" + std::string(499, 'b') +
+                                std::string(499, 'c') + "dd\n" + "end\n");
+  EXPECT_EQ(ListCometNames(path, list), PreviewOutcome::Completed);
+  EXPECT_THAT(list.names, ElementsAre(std::string(47, 'a'), "", std::string(47, 'b'),
+                                      std::string(47, 'c'), "dd", "end"));
+}
+
+TEST_F(NamePreviewTest, EmptyFileAddsNothing) {
+  EXPECT_EQ(ListCometNames(WriteFile("empty.txt", ""), list), PreviewOutcome::Completed);
+  EXPECT_TRUE(list.names.empty());
+}
+
+TEST_F(NamePreviewTest, MissingFileFailsToOpenAndAddsNothing) {
+  const std::string path = Folder() + "/no-such-file.txt";
+  EXPECT_EQ(ListCometNames(path, list), PreviewOutcome::OpenFailed);
+  EXPECT_TRUE(list.names.empty());
+  EXPECT_EQ(PreviewMessage(PreviewOutcome::OpenFailed, path),
+            "Erreur de l'ouverture du fichier " + path);
+}
+
+#ifndef _WIN32
+TEST_F(NamePreviewTest, FolderOpensButCannotBeReadOnPosix) {
+  // A folder opens as a stream here, and its first read fails.
+  EXPECT_EQ(ListCometNames(Folder(), list), PreviewOutcome::ReadFailed);
+  EXPECT_TRUE(list.names.empty());
+}
+#endif
+
+TEST_F(NamePreviewTest, MessagesOfTheOutcomes) {
+  EXPECT_EQ(PreviewMessage(PreviewOutcome::Completed, "x.txt"), "");
+  const std::string readFailed = PreviewMessage(PreviewOutcome::ReadFailed, "C:\\x.txt");
+  EXPECT_EQ(readFailed.rfind("Erreur de lecture du fichier C:\\x.txt\n", 0), 0u) << readFailed;
+}
+
+TEST_F(NamePreviewTest, SampleFileListsItsThirtyThreeComets) {
+  EXPECT_EQ(ListCometNames(VELORIN_TEST_DATA_DIR "/Soft01Cmt-sample.txt", list),
+            PreviewOutcome::Completed);
+  ASSERT_EQ(list.names.size(), 33u);
+  EXPECT_EQ(list.names.front(), "C/1942 EA Vaisala");
+  EXPECT_EQ(list.names.back(), "3I ATLAS");
+}
+
+}  // namespace
+}  // namespace velorin
