@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Fuzzes the line reader and the record builder for SECONDS seconds (default
+# 60) and exits non-zero when libFuzzer finds a crash, a sanitizer report or
+# a mismatch with the reference (the reproducer is left in the build tree).
+#
+#   fuzz/run-fuzz.sh [SECONDS] [BUILD_DIR]      BUILD_DIR defaults to build/fuzz
+#
+# Configures and builds the `fuzz` preset (clang) when BUILD_DIR has no
+# build yet. Runs one fuzzing process per JOBS (default 1); the corpus grows
+# in BUILD_DIR/fuzz-corpus from the seeds in fuzz/corpus.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source_dir=$(dirname "$here")
+seconds=${1:-60}
+build_dir=${2:-$source_dir/build/fuzz}
+jobs=${JOBS:-1}
+
+if [ ! -f "$build_dir/CMakeCache.txt" ]; then
+  cmake -S "$source_dir" --preset fuzz -B "$build_dir" >/dev/null
+fi
+cmake --build "$build_dir" --target velorin_fuzz_elements >/dev/null
+build_dir=$(cd "$build_dir" && pwd)
+
+fuzzer="$build_dir/fuzz/velorin_fuzz_elements"
+corpus="$build_dir/fuzz-corpus"
+artifacts="$build_dir/fuzz-artifacts"
+mkdir -p "$corpus" "$artifacts"
+
+# Inputs up to 128 KiB: long enough for several of the reader's 64 KiB fills.
+args=(-max_total_time="$seconds" -max_len=131072 -timeout=10 -rss_limit_mb=2048
+      -artifact_prefix="$artifacts/" -print_final_stats=1)
+if [ "$jobs" -gt 1 ]; then
+  args+=(-jobs="$jobs" -workers="$jobs")
+fi
+
+cd "$artifacts"
+status=0
+"$fuzzer" "${args[@]}" "$corpus" "$here/corpus" || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "run-fuzz: the fuzzer failed (exit $status); reproducers:" >&2
+  ls -l "$artifacts" >&2
+  exit 1
+fi
+if compgen -G "$artifacts/crash-*" >/dev/null || compgen -G "$artifacts/leak-*" >/dev/null ||
+   compgen -G "$artifacts/timeout-*" >/dev/null || compgen -G "$artifacts/oom-*" >/dev/null; then
+  echo "run-fuzz: reproducers were written:" >&2
+  ls -l "$artifacts" >&2
+  exit 1
+fi
+echo "run-fuzz: no failure in $seconds s"
