@@ -17,6 +17,7 @@ set(CMAKE_CXX_COMPILER ${VELORIN_MINGW_TRIPLET}-g++-posix)
 # "-posix" suffix defeats; name them.
 set(CMAKE_AR ${VELORIN_MINGW_TRIPLET}-ar CACHE FILEPATH "")
 set(CMAKE_RANLIB ${VELORIN_MINGW_TRIPLET}-ranlib CACHE FILEPATH "")
+set(CMAKE_STRIP ${VELORIN_MINGW_TRIPLET}-strip CACHE FILEPATH "")
 set(CMAKE_RC_COMPILER ${VELORIN_MINGW_TRIPLET}-windres)
 # The resource script is stored as Windows-1252 and its texts must stay those
 # bytes; without a code page windres reads it as ASCII and mangles "é".

@@ -1,0 +1,421 @@
+#include "gui_driver.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+#include "png_file.h"
+
+namespace velorin::gui {
+
+namespace {
+
+// Time limit of one message sent to the program; far above what any of its
+// handlers needs, except a conversion of a very large file.
+constexpr UINT kSendTimeoutMs = 10000;
+
+bool SendWithTimeout(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  DWORD_PTR answer = 0;
+  // SMTO_ABORTIFHUNG: a program that stopped pumping messages fails at once.
+  if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG, kSendTimeoutMs,
+                           &answer)) {
+    return false;
+  }
+  result = static_cast<LRESULT>(answer);
+  return true;
+}
+
+// Unicode text in the ANSI code page, as the program's ANSI calls see it.
+std::string NarrowText(const std::wstring& wide) {
+  if (wide.empty()) return std::string();
+  const int size = static_cast<int>(wide.size());
+  const int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(std::max(0, bytes)), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), size, text.data(), bytes, nullptr, nullptr);
+  return text;
+}
+
+DWORD ThreadOf(HWND window) { return GetWindowThreadProcessId(window, nullptr); }
+
+bool RemoveTree(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND ||
+                                                      GetLastError() == ERROR_PATH_NOT_FOUND;
+  // Read-only entries would refuse deletion.
+  if (attributes & FILE_ATTRIBUTE_READONLY) {
+    SetFileAttributesA(path.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+  }
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return DeleteFileA(path.c_str()) != 0;
+  for (const std::string& name : FolderEntries(path)) {
+    if (!RemoveTree(JoinPath(path, name))) return false;
+  }
+  return RemoveDirectoryA(path.c_str()) != 0;
+}
+
+bool MakeFolders(const std::string& path) {
+  if (FolderExists(path)) return true;
+  const std::size_t slash = path.find_last_of('\\');
+  if (slash != std::string::npos && slash > 2 && !MakeFolders(path.substr(0, slash))) return false;
+  return CreateDirectoryA(path.c_str(), nullptr) != 0 || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+struct Capture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+
+// The screen's pixels under the window's rectangle.
+bool CaptureWindow(HWND window, Capture& capture) {
+  RECT rect{};
+  if (!GetWindowRect(window, &rect)) return false;
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  if (width <= 0 || height <= 0) return false;
+
+  HDC screen = GetDC(nullptr);
+  if (screen == nullptr) return false;
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // rows top to bottom
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap =
+      memory ? CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+  bool ok = false;
+  if (bitmap != nullptr) {
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    ok = BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY | CAPTUREBLT) != 0;
+    GdiFlush();
+    if (ok) {
+      capture.width = width;
+      capture.height = height;
+      capture.rgb.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+      const auto* bgrx = static_cast<const std::uint8_t*>(bits);
+      for (std::size_t i = 0, n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+           i < n; ++i) {
+        capture.rgb[i * 3 + 0] = bgrx[i * 4 + 2];
+        capture.rgb[i * 3 + 1] = bgrx[i * 4 + 1];
+        capture.rgb[i * 3 + 2] = bgrx[i * 4 + 0];
+      }
+    }
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+  }
+  if (memory != nullptr) DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return ok;
+}
+
+struct OwnedDialogSearch {
+  HWND owner;
+  HWND found;
+};
+
+BOOL CALLBACK FindOwnedDialogProc(HWND window, LPARAM lParam) {
+  auto* search = reinterpret_cast<OwnedDialogSearch*>(lParam);
+  if (GetWindow(window, GW_OWNER) == search->owner && IsWindowVisible(window) &&
+      ClassName(window) == "#32770") {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+// --- Paths and folders ------------------------------------------------------
+
+std::string WindowsPath(const std::string& path) {
+  if (path.empty() || path[0] != '/') return path;
+  std::string result = "Z:" + path;
+  std::replace(result.begin(), result.end(), '/', '\\');
+  return result;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty() || folder.back() == '\\') return folder + name;
+  return folder + '\\' + name;
+}
+
+bool MakeFreshFolder(const std::string& path) { return RemoveTree(path) && MakeFolders(path); }
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA(JoinPath(folder, "*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = data.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileA(find, &data));
+  FindClose(find);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool FileExists(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool FolderExists(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool ReadFileBytes(const std::string& path, std::string& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  bytes.clear();
+  char buffer[65536];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+  const bool ok = std::ferror(file) == 0;
+  std::fclose(file);
+  return ok;
+}
+
+bool WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && written;
+}
+
+// --- The program under test -------------------------------------------------
+
+ProgramRun::ProgramRun(const std::string& exe, const std::string& workingFolder) {
+  m_job = CreateJobObjectA(nullptr, nullptr);
+  if (m_job == nullptr) {
+    m_error = GetLastError();
+    return;
+  }
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  // Without the limit the job would not end the program; TerminateProcess in
+  // the destructor still does.
+  SetInformationJobObject(m_job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+
+  std::string commandLine = "\"" + exe + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  // Suspended until it is in the job, so that nothing it does escapes it.
+  if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                      nullptr, workingFolder.c_str(), &startup, &info)) {
+    m_error = GetLastError();
+    return;
+  }
+  AssignProcessToJobObject(m_job, info.hProcess);
+  ResumeThread(info.hThread);
+  CloseHandle(info.hThread);
+  m_process = info.hProcess;
+  m_processId = info.dwProcessId;
+}
+
+ProgramRun::~ProgramRun() {
+  Kill();
+  if (m_process != nullptr) CloseHandle(m_process);
+  if (m_job != nullptr) CloseHandle(m_job);
+}
+
+bool ProgramRun::HasExited() const {
+  return m_process == nullptr || WaitForSingleObject(m_process, 0) == WAIT_OBJECT_0;
+}
+
+bool ProgramRun::WaitForExit(Milliseconds timeout) const {
+  if (m_process == nullptr) return true;
+  return WaitForSingleObject(m_process, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
+}
+
+void ProgramRun::Kill() {
+  if (m_process == nullptr || HasExited()) return;
+  TerminateProcess(m_process, 1);
+  WaitForSingleObject(m_process, 10000);
+}
+
+// --- Windows of the program ----------------------------------------------------
+
+HWND FindTopWindow(DWORD processId, const char* caption) {
+  HWND window = nullptr;
+  while ((window = FindWindowExA(nullptr, window, nullptr, caption)) != nullptr) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == processId && IsWindowVisible(window)) return window;
+  }
+  return nullptr;
+}
+
+HWND WaitForTopWindow(DWORD processId, const char* caption, Milliseconds timeout) {
+  HWND window = nullptr;
+  WaitFor([&] { return (window = FindTopWindow(processId, caption)) != nullptr; }, timeout);
+  return window;
+}
+
+bool Sync(HWND window) {
+  LRESULT ignored = 0;
+  return SendWithTimeout(window, WM_NULL, 0, 0, ignored);
+}
+
+std::string WindowText(HWND window) {
+  LRESULT length = 0;
+  if (window == nullptr || !SendWithTimeout(window, WM_GETTEXTLENGTH, 0, 0, length)) return {};
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  LRESULT copied = 0;
+  if (!SendWithTimeout(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                       copied)) {
+    return {};
+  }
+  text.resize(static_cast<std::size_t>(std::max<LRESULT>(0, copied)));
+  return text;
+}
+
+std::string ClassName(HWND window) {
+  char name[256] = {};
+  const int length = GetClassNameA(window, name, sizeof name);
+  return std::string(name, static_cast<std::size_t>(std::max(0, length)));
+}
+
+HWND Control(HWND dialog, int id) { return GetDlgItem(dialog, id); }
+
+std::string ControlText(HWND dialog, int id) { return WindowText(Control(dialog, id)); }
+
+bool IsControlEnabled(HWND dialog, int id) {
+  HWND control = Control(dialog, id);
+  return control != nullptr && IsWindowEnabled(control);
+}
+
+bool SetControlText(HWND dialog, int id, const std::string& text) {
+  HWND control = Control(dialog, id);
+  LRESULT done = 0;
+  return control != nullptr &&
+         SendWithTimeout(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), done) &&
+         done == TRUE;
+}
+
+HWND FocusedWindow(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(ThreadOf(window), &info)) return nullptr;
+  return info.hwndFocus;
+}
+
+bool Click(HWND dialog, int id) {
+  HWND button = Control(dialog, id);
+  LRESULT ignored = 0;
+  return button != nullptr && IsWindowEnabled(button) &&
+         SendWithTimeout(button, BM_CLICK, 0, 0, ignored);
+}
+
+bool PostClick(HWND dialog, int id) {
+  HWND button = Control(dialog, id);
+  return button != nullptr && IsWindowEnabled(button) && PostMessageA(button, BM_CLICK, 0, 0);
+}
+
+bool PressKey(HWND window, WORD virtualKey) {
+  HWND target = FocusedWindow(window);
+  if (target == nullptr) target = window;
+  const UINT scanCode = MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC);
+  const LPARAM down = 1 | (static_cast<LPARAM>(scanCode) << 16);
+  const LPARAM up = down | (LPARAM{1} << 30) | (LPARAM{1} << 31);
+  return PostMessageA(target, WM_KEYDOWN, virtualKey, down) &&
+         PostMessageA(target, WM_KEYUP, virtualKey, up);
+}
+
+int ListBoxCount(HWND list) {
+  LRESULT count = 0;
+  if (list == nullptr || !SendWithTimeout(list, LB_GETCOUNT, 0, 0, count)) return -1;
+  return static_cast<int>(count);
+}
+
+std::vector<std::string> ListBoxItems(HWND list) {
+  std::vector<std::string> items;
+  const int count = ListBoxCount(list);
+  for (int i = 0; i < count; ++i) {
+    LRESULT length = 0;
+    if (!SendWithTimeout(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0, length) || length < 0) {
+      break;
+    }
+    // Wine hands another process's LB_GETTEXT over as the list's own Unicode
+    // text even to an ANSI sender; asking for Unicode and converting with
+    // the ANSI code page gives the bytes the program added, on Windows too.
+    std::wstring wide(static_cast<std::size_t>(length) + 1, L'\0');
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(list, LB_GETTEXT, static_cast<WPARAM>(i),
+                             reinterpret_cast<LPARAM>(wide.data()), SMTO_ABORTIFHUNG,
+                             kSendTimeoutMs, &copied) ||
+        static_cast<LRESULT>(copied) < 0) {
+      break;
+    }
+    wide.resize(static_cast<std::size_t>(copied));
+    items.push_back(NarrowText(wide));
+  }
+  return items;
+}
+
+// --- Dialogs and message boxes ---------------------------------------------------
+
+HWND FindOwnedDialog(HWND owner) {
+  OwnedDialogSearch search{owner, nullptr};
+  EnumThreadWindows(ThreadOf(owner), FindOwnedDialogProc, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND WaitForOwnedDialog(HWND owner, Milliseconds timeout) {
+  HWND dialog = nullptr;
+  WaitFor([&] { return (dialog = FindOwnedDialog(owner)) != nullptr; }, timeout);
+  return dialog;
+}
+
+bool WaitForWindowGone(HWND window, Milliseconds timeout) {
+  return WaitFor([&] { return !IsWindow(window); }, timeout);
+}
+
+MessageBoxView ReadMessageBox(HWND box) {
+  MessageBoxView view;
+  view.caption = WindowText(box);
+  view.text = WindowText(GetDlgItem(box, 0xFFFF));
+  for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (IsWindowVisible(child) && ClassName(child) == "Button") {
+      view.buttons.push_back(GetDlgCtrlID(child));
+    }
+  }
+  return view;
+}
+
+bool PressDialogButton(HWND dialog, int buttonId) {
+  HWND button = GetDlgItem(dialog, buttonId);
+  return button != nullptr &&
+         PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED),
+                      reinterpret_cast<LPARAM>(button));
+}
+
+// --- Screenshots ------------------------------------------------------------------
+
+bool SaveScreenshot(HWND window, const std::string& pngPath, Milliseconds timeout) {
+  // The program draws into its own buffer, which reaches the screen a little
+  // later: take the picture once it has stopped changing.
+  Sync(window);
+  Capture previous;
+  Capture current;
+  if (!CaptureWindow(window, previous)) return false;
+  WaitFor(
+      [&] {
+        Sleep(50);
+        if (!CaptureWindow(window, current)) return false;
+        const bool same = current.width == previous.width && current.height == previous.height &&
+                          current.rgb == previous.rgb;
+        previous = std::move(current);
+        return same;
+      },
+      timeout);
+  const std::string png = EncodePng(previous.width, previous.height, previous.rgb);
+  return !png.empty() && WriteFileBytes(pngPath, png);
+}
+
+}  // namespace velorin::gui

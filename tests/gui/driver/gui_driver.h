@@ -1,0 +1,162 @@
+#pragma once
+
+// The test driver's hands and eyes on another process's windows: start the
+// program under test, find its windows, read what a person would see (texts,
+// enabled states, focus, list entries, message boxes) and act as a person
+// would (clicks, keys, typing into a field).
+//
+// Everything works across processes: texts are read with WM_GETTEXT (the
+// window's current text, which GetWindowText does not give for another
+// process's controls), and every message sent to the program has a time limit,
+// so a hung program fails the test instead of hanging it. Every wait is a poll
+// for a condition, bounded by a timeout.
+
+#include <windows.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace velorin::gui {
+
+using Milliseconds = std::chrono::milliseconds;
+
+// Long enough for the first window of a cold Wine session; a scenario that
+// waits longer than this has failed.
+constexpr Milliseconds kWaitTimeout{20000};
+
+// Polls `condition` every 10 ms until it yields true or `timeout` has
+// passed; returns its last answer. Never throws by itself.
+template <class Condition>
+bool WaitFor(Condition&& condition, Milliseconds timeout = kWaitTimeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (condition()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    Sleep(10);
+  }
+}
+
+// --- Paths and folders ----------------------------------------------------
+
+// `path` as a Windows program sees it: an absolute path of the Linux build
+// machine (starting with '/') becomes drive Z: with backslashes, as Wine maps
+// it; any other path is returned unchanged.
+std::string WindowsPath(const std::string& path);
+
+// `folder` + one backslash (unless it ends with one) + `name`.
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+// Removes `path` (file or folder with everything in it, read-only entries
+// included) if it exists, then creates it as an empty folder, parents
+// included. False when any step fails.
+bool MakeFreshFolder(const std::string& path);
+
+// The folder entries of `folder` (files and folders, without "." and ".."),
+// sorted; empty when the folder is missing.
+std::vector<std::string> FolderEntries(const std::string& folder);
+
+bool FileExists(const std::string& path);
+bool FolderExists(const std::string& path);
+// The whole content of a file; false when it cannot be read.
+bool ReadFileBytes(const std::string& path, std::string& bytes);
+bool WriteFileBytes(const std::string& path, const std::string& bytes);
+
+// --- The program under test ------------------------------------------------
+
+// One run of a program, started in a job object that ends it (and anything
+// it started) when this object goes, whatever the test's outcome.
+class ProgramRun {
+ public:
+  // Starts `exe` (no arguments) with `workingFolder` as its current folder.
+  // Check Started(); on failure LastError() tells why.
+  ProgramRun(const std::string& exe, const std::string& workingFolder);
+  // Terminates the process if it still runs, and waits for it to end.
+  ~ProgramRun();
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
+
+  bool Started() const { return m_process != nullptr; }
+  DWORD LastError() const { return m_error; }
+  DWORD ProcessId() const { return m_processId; }
+  bool HasExited() const;
+  // Waits until the process has ended; false on timeout.
+  bool WaitForExit(Milliseconds timeout = kWaitTimeout) const;
+  void Kill();
+
+ private:
+  HANDLE m_job = nullptr;
+  HANDLE m_process = nullptr;
+  DWORD m_processId = 0;
+  DWORD m_error = 0;
+};
+
+// --- Windows of the program -------------------------------------------------
+
+// The visible top-level window of process `processId` with exactly this
+// caption (found with FindWindowA), or null.
+HWND FindTopWindow(DWORD processId, const char* caption);
+// Waits for it; null on timeout.
+HWND WaitForTopWindow(DWORD processId, const char* caption, Milliseconds timeout = kWaitTimeout);
+
+// Returns once the thread of `window` has handled every message sent before
+// (a WM_NULL round trip); false when it does not answer within the timeout.
+bool Sync(HWND window);
+
+// The window's whole current text; "" on failure.
+std::string WindowText(HWND window);
+std::string ClassName(HWND window);
+HWND Control(HWND dialog, int id);
+std::string ControlText(HWND dialog, int id);
+// False for a missing control as well.
+bool IsControlEnabled(HWND dialog, int id);
+// Replaces the control's text, as typing would (WM_SETTEXT).
+bool SetControlText(HWND dialog, int id, const std::string& text);
+
+// The window that has the keyboard focus in the thread of `window`; null
+// when none.
+HWND FocusedWindow(HWND window);
+
+// Clicks button `id` and returns after its command has been handled. Only for
+// clicks that open no modal window. False when the button is missing, disabled
+// or the program does not answer.
+bool Click(HWND dialog, int id);
+// Clicks button `id` without waiting for the command: for clicks that open a
+// modal window. False when the button is missing or disabled.
+bool PostClick(HWND dialog, int id);
+// Presses and releases the key on the control that has the focus in the
+// window's thread, through the program's own message loop (which treats
+// Enter and Escape as a dialog does).
+bool PressKey(HWND window, WORD virtualKey);
+
+// The list box's entries in order.
+std::vector<std::string> ListBoxItems(HWND list);
+int ListBoxCount(HWND list);
+
+// --- Dialogs and message boxes ------------------------------------------------
+
+// A visible dialog window (class "#32770") owned by `owner`, or null.
+HWND FindOwnedDialog(HWND owner);
+HWND WaitForOwnedDialog(HWND owner, Milliseconds timeout = kWaitTimeout);
+// Waits until the window no longer exists.
+bool WaitForWindowGone(HWND window, Milliseconds timeout = kWaitTimeout);
+
+struct MessageBoxView {
+  std::string caption;
+  std::string text;         // the static text with ID 0xFFFF
+  std::vector<int> buttons;  // IDs of the visible buttons, in z-order
+};
+MessageBoxView ReadMessageBox(HWND box);
+// Presses the dialog's button `buttonId` without waiting; false when the
+// button is missing.
+bool PressDialogButton(HWND dialog, int buttonId);
+
+// --- Screenshots ---------------------------------------------------------------
+
+// Saves what the screen shows of `window` (frame included) as a PNG file,
+// once two captures in a row are identical (the program has finished
+// drawing) or the timeout has passed. False when the capture or the file
+// fails.
+bool SaveScreenshot(HWND window, const std::string& pngPath, Milliseconds timeout = Milliseconds{5000});
+
+}  // namespace velorin::gui
