@@ -121,5 +121,9 @@ CString CFileDialog::GetFolderPath() const {
   const LRESULT copied = ::SendMessageA(outer, CDM_GETFOLDERPATH, static_cast<WPARAM>(capacity + 1),
                                         reinterpret_cast<LPARAM>(buffer));
   path.ReleaseBuffer(copied > 0 && copied <= capacity + 1 ? -1 : 0);
+  // Wine answers for a virtual folder (My Computer) with its shell parsing
+  // name, "::{CLSID}", where Windows reports that there is no path; such a
+  // name is no file-system path and must not reach a folder check.
+  if (path.View().substr(0, 2) == "::") path = "";
   return path;
 }

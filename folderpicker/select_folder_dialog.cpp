@@ -1,0 +1,220 @@
+#include "select_folder_dialog.h"
+
+#include <dlgs.h>
+
+#include <cstdlib>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "folder_choice.h"
+#include "win_app.h"
+#include "windows_folder_operations.h"
+#include "wnd.h"
+
+namespace {
+
+constexpr int kFolderEditId = 102;
+constexpr DWORD kFolderEditStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
+static_assert(kFolderEditStyle == 0x50010080, "the folder edit box's style");
+
+// No ordinary file name holds two dots in a row, so as the initial file name
+// this pattern leaves only folders in the list.
+constexpr char kFoldersOnlyPattern[] = "*..*";
+// The same pattern as the dialog's one filter (description and pattern; the
+// literal's own NUL ends the list). Wine does not filter the list by a
+// pattern in the file-name box, only by the filter; on Windows the pattern
+// in the box already rules the list and the file-type list is hidden, so the
+// filter shows nowhere. Given always, so that one code path runs everywhere.
+constexpr char kFoldersOnlyFilter[] = "*..*\0*..*\0";
+
+constexpr const char* kTitle = "Sélectionner un répertoire";
+constexpr const char* kFolderLabel = "Répertoire courant:";
+constexpr const char* kOkCaption = "OK";
+
+// The check's file-system operations with the program's message box.
+class PickerFolderOperations final : public velorin::WindowsFolderOperations {
+ public:
+  int ShowMessage(const std::string& text, unsigned type) noexcept override {
+    return AfxMessageBox(text.c_str(), type, 0);
+  }
+};
+
+// The rectangle of control `id` in the outer window's client coordinates;
+// empty when the control is missing.
+RECT ControlRect(HWND outer, int id) noexcept {
+  RECT rect{};
+  CWnd* control = CWnd::FromHandle(outer)->GetDlgItem(id);
+  if (control == nullptr) return rect;
+  control->GetWindowRect(&rect);
+  CWnd::FromHandle(outer)->ScreenToClient(&rect);
+  return rect;
+}
+
+// SetWindowPos on control `id` of the outer window, without a z-order
+// change; a missing control is left out, and a control that refuses to move
+// keeps its place, which leaves the dialog usable.
+void PlaceControl(HWND outer, int id, int x, int y, int cx, int cy, UINT flags) noexcept {
+  CWnd* control = CWnd::FromHandle(outer)->GetDlgItem(id);
+  if (control != nullptr) (void)control->SetWindowPos(nullptr, x, y, cx, cy, flags | SWP_NOZORDER);
+}
+
+// The folder box's rectangle: left = the label's left edge, top = the
+// file-name box's top + 30, right = its right edge - 70, bottom = its
+// bottom + 30. Wine's file-name box reaches closer to the buttons than the
+// system layout this rule was made for, so the box would run 5 pixels under
+// the moved OK button there: its right edge stops 4 pixels short of OK, the
+// gap OK keeps from Cancel. Where the rule leaves that room, as in the
+// system's layout, the limit changes nothing.
+RECT FolderBoxRect(const RECT& label, const RECT& nameBox, int okLeft) noexcept {
+  const int right = nameBox.right - 70;
+  return RECT{label.left, nameBox.top + 30, right < okLeft - 4 ? right : okLeft - 4,
+              nameBox.bottom + 30};
+}
+
+// The label keeps its height, except that it never reaches into the folder
+// box below it: Wine's labels are 24 pixels high, and moved 14 pixels down
+// the label would paint over the top of the box's text. The system's labels
+// end above the box and keep their height.
+int LabelHeightAbove(const RECT& label, int labelTop, const RECT& folderBox) noexcept {
+  const int height = label.bottom - label.top;
+  const int room = folderBox.top - labelTop;
+  return room > 0 && room < height ? room : height;
+}
+
+// The file-name box: edt1 in the dialogs of Windows 95 and NT 4; Windows
+// 2000 and later, and Wine, have the combo box cmb13 in its place.
+int FileNameBoxId(HWND outer) noexcept {
+  return ::GetDlgItem(outer, edt1) != nullptr ? edt1 : cmb13;
+}
+
+}  // namespace
+
+WNDPROC CSelectFolderDialog::s_pfnOldWndProc = nullptr;
+
+BEGIN_MESSAGE_MAP(CSelectFolderDialog, CFileDialog)
+END_MESSAGE_MAP()
+
+CSelectFolderDialog::CSelectFolderDialog(const char* initialFolder, DWORD flags,
+                                         CWnd* owner) noexcept
+    : CFileDialog(TRUE, nullptr, kFoldersOnlyPattern, flags, nullptr, owner) {
+  m_ofn.lpstrFilter = kFoldersOnlyFilter;
+  if (initialFolder != nullptr) m_ofn.lpstrInitialDir = initialFolder;
+}
+
+CSelectFolderDialog::~CSelectFolderDialog() { delete m_pEdit; }
+
+CString CSelectFolderDialog::GetSelectedFolder() const { return m_strFolder; }
+
+BOOL CSelectFolderDialog::OnInitDialog() {
+  // The base's answer only concerns the focus inside the empty child window.
+  (void)CFileDialog::OnInitDialog();
+  m_strTitle = kTitle;
+  return TRUE;
+}
+
+void CSelectFolderDialog::OnInitDone() noexcept {
+  HWND outer = GetOuterWindow();
+  if (outer == nullptr) return;
+  const int fileNameBox = FileNameBoxId(outer);
+
+  // Hidden, the file-name box keeps its place: its rectangle still serves
+  // for the folder edit box below.
+  HideControl(fileNameBox);
+
+  // OK onto Cancel's row, its right edge 4 pixels left of Cancel.
+  const RECT cancel = ControlRect(outer, IDCANCEL);
+  const RECT ok = ControlRect(outer, IDOK);
+  const int okLeft = cancel.left - (ok.right - ok.left) - 4;
+  PlaceControl(outer, IDOK, okLeft, cancel.top, 0, 0, SWP_NOSIZE);
+
+  // The list ends 20 pixels above Cancel's top (the system's layout puts
+  // Cancel more than 45 pixels below the list's top).
+  const RECT list = ControlRect(outer, lst1);
+  PlaceControl(outer, lst1, 0, 0, list.right - list.left, std::abs(list.top - cancel.top + 45) + 25,
+               SWP_NOMOVE);
+
+  SetControlText(IDOK, kOkCaption);
+  // A title that cannot be set leaves the system's; nothing else depends on it.
+  (void)CWnd::FromHandle(outer)->SetWindowText(m_strTitle);
+
+  ::SetLastError(0);
+  const LONG_PTR previous = ::SetWindowLongPtrA(outer, GWLP_WNDPROC,
+                                                reinterpret_cast<LONG_PTR>(&FolderDialogWndProc));
+  // A window procedure is never 0: 0 with an error set means that nothing
+  // was replaced, and the saved procedure must not change then.
+  if (previous != 0 || ::GetLastError() == 0) {
+    s_pfnOldWndProc = reinterpret_cast<WNDPROC>(previous);
+  }
+
+  // The label of the file-name box becomes the folder box's, 14 pixels
+  // lower and 40 wider; the folder box goes 30 pixels below the file-name
+  // box, from the label's left edge to 70 pixels short of the file-name
+  // box's right edge.
+  const RECT label = ControlRect(outer, stc3);
+  const RECT nameBox = ControlRect(outer, fileNameBox);
+  const RECT editRect = FolderBoxRect(label, nameBox, okLeft);
+  (void)CWnd::FromHandle(outer)->SetDlgItemText(stc3, kFolderLabel);
+  const int labelTop = label.top + 14;
+  PlaceControl(outer, stc3, label.left, labelTop, (label.right - label.left) + 40,
+               LabelHeightAbove(label, labelTop, editRect), 0);
+
+  m_pEdit = new (std::nothrow) CEdit;
+  if (m_pEdit != nullptr &&
+      !m_pEdit->Create(kFolderEditStyle, editRect, CWnd::FromHandle(outer), kFolderEditId)) {
+    // Without its box the picker still works: OK then takes the folder shown
+    // in the list, as it does when the box is empty.
+    delete m_pEdit;
+    m_pEdit = nullptr;
+  }
+  if (m_pEdit != nullptr) {
+    if (m_ofn.lpstrInitialDir != nullptr) (void)m_pEdit->SetWindowText(m_ofn.lpstrInitialDir);
+    // WM_SETFONT has no result; a box without a font of its own draws in the
+    // system font, so the dialog's font stands in for a missing one.
+    LRESULT font = ::SendMessageA(::GetDlgItem(outer, fileNameBox), WM_GETFONT, 0, 0);
+    if (font == 0) font = ::SendMessageA(outer, WM_GETFONT, 0, 0);
+    m_pEdit->SendMessage(WM_SETFONT, static_cast<WPARAM>(font), TRUE);
+    (void)m_pEdit->ModifyStyleEx(0, WS_EX_CLIENTEDGE, SWP_FRAMECHANGED);
+    // Right after the list in the z-order, and so in the tab order.
+    if (const CWnd* listWnd = CWnd::FromHandle(outer)->GetDlgItem(lst1)) {
+      (void)m_pEdit->SetWindowPos(listWnd, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    }
+  }
+
+  HideControl(stc2);
+  HideControl(cmb1);
+  CWnd::FromHandle(outer)->CenterWindow();
+}
+
+void CSelectFolderDialog::OnFolderChange() noexcept {
+  if (!::IsWindow(GetOuterWindow()) || m_pEdit == nullptr || m_pEdit->m_hWnd == nullptr) return;
+  // An edit box takes any text; a failure would leave the previous one.
+  (void)m_pEdit->SetWindowText(GetFolderPath());
+}
+
+LRESULT CALLBACK FolderDialogWndProc(HWND hWnd, UINT message, WPARAM wParam,
+                                     LPARAM lParam) noexcept {
+  if (message != WM_COMMAND || wParam != IDOK) {
+    WNDPROC previous = CSelectFolderDialog::s_pfnOldWndProc;
+    return previous != nullptr ? ::CallWindowProcA(previous, hWnd, message, wParam, lParam)
+                               : ::DefDlgProcA(hWnd, message, wParam, lParam);
+  }
+  // The picker's own window is the outer window's child with ID 0; anything
+  // else attached there is not a picker, and OK then does nothing rather
+  // than let the system dialog accept the "*..*" file name.
+  auto* picker = dynamic_cast<CSelectFolderDialog*>(CWnd::FromHandle(hWnd)->GetDlgItem(0));
+  if (picker == nullptr) return 0;
+
+  CString typed;
+  (void)CWnd::FromHandle(hWnd)->GetDlgItemText(kFolderEditId, typed);
+  PickerFolderOperations operations;
+  const std::optional<std::string> accepted = velorin::CheckFolderChoice(
+      std::string(typed.View()), [picker] { return std::string(picker->GetFolderPath().View()); },
+      operations);
+  if (accepted) {
+    picker->m_strFolder = CString(*accepted);
+    // Fails only for a window that is no dialog, which the outer window is.
+    (void)::EndDialog(hWnd, IDOK);
+  }
+  return 0;
+}

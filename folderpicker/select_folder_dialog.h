@@ -1,0 +1,69 @@
+#pragma once
+
+// CSelectFolderDialog: the folder picker of the destination browse command.
+// It is the system's Explorer-style open-file dialog reworked into a folder
+// chooser: the list shows folders only, the file-name box and the file-type
+// controls are hidden, a folder edit box of its own (control 102, labelled
+// "Répertoire courant:") follows the folder shown and can be typed into, OK
+// sits beside Cancel, and the title reads "Sélectionner un répertoire".
+// OK never reaches the system dialog: FolderDialogWndProc, installed on the
+// outer window, runs the folder choice check and ends the dialog itself
+// once a folder is accepted (created first, on request, when missing).
+//
+// At most one picker may be open at a time: the outer window's saved
+// procedure is one value for the whole process.
+
+#include <windows.h>
+
+#include "controls.h"
+#include "cstring.h"
+#include "file_dialog.h"
+
+class CSelectFolderDialog : public CFileDialog {
+ public:
+  // A picker owned by `owner` (null: the application's main window) with
+  // the open-file flags `flags` (the caller passes OFN_HIDEREADONLY |
+  // OFN_OVERWRITEPROMPT). `initialFolder` (may be null) is the folder the
+  // dialog opens in and the edit box's first text; it is not copied and
+  // must stay valid until DoModal returns. Creates no window. Never throws.
+  CSelectFolderDialog(const char* initialFolder, DWORD flags, CWnd* owner) noexcept;
+  // Deletes the folder edit box object; its window went with the dialog.
+  ~CSelectFolderDialog() override;
+
+  // DoModal (CFileDialog's) returns IDOK once the check has accepted a
+  // folder, IDCANCEL when the user cancelled.
+
+  // The accepted folder, ending in exactly one backslash; empty unless
+  // DoModal returned IDOK.
+  CString GetSelectedFolder() const;
+
+ protected:
+  BOOL OnInitDialog() override;
+  void OnInitDone() noexcept override;
+  void OnFolderChange() noexcept override;
+
+ private:
+  friend LRESULT CALLBACK FolderDialogWndProc(HWND hWnd, UINT message, WPARAM wParam,
+                                              LPARAM lParam) noexcept;
+
+  // The outer window's procedure before OnInitDone replaced it; every
+  // message that FolderDialogWndProc does not handle goes on to it. Kept
+  // after the picker closes, overwritten by the next picker.
+  static WNDPROC s_pfnOldWndProc;
+
+  CString m_strFolder;       // written only by FolderDialogWndProc, on acceptance
+  CEdit* m_pEdit = nullptr;  // the folder edit box, owned; null until OnInitDone
+  CString m_strTitle;        // set by OnInitDialog, shown by OnInitDone
+
+  DECLARE_MESSAGE_MAP()
+};
+
+// The picker's replacement procedure for the outer window. WM_COMMAND with
+// wParam exactly IDOK (a click of OK, or Enter) runs the folder choice check
+// on the text of the edit box 102, or on the folder shown when that is
+// empty; an accepted folder is stored in the picker and ends the dialog with
+// IDOK. That command is always consumed (result 0), so the system dialog's
+// own OK processing never runs. Every other message, Cancel and ID 1 with a
+// notification code included, goes unchanged to the saved procedure.
+LRESULT CALLBACK FolderDialogWndProc(HWND hWnd, UINT message, WPARAM wParam,
+                                     LPARAM lParam) noexcept;
