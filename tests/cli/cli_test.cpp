@@ -58,8 +58,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-// velorin.bin of the sample as the library writes it, the reference for the
-// binary's output; the committed golden file pins both.
+// velorin.bin of the sample as the library writes it in this build.
 std::string LibraryConversionOfSample(const ScratchFolder& scratch) {
   const std::string folder = scratch / "par-la-bibliotheque";
   EXPECT_TRUE(MakeFolder(folder));
@@ -69,10 +68,11 @@ std::string LibraryConversionOfSample(const ScratchFolder& scratch) {
   return bytes;
 }
 
-std::string GoldenOrLibraryConversionOfSample(const ScratchFolder& scratch) {
+// The committed reference bytes of the sample's velorin.bin.
+std::string GoldenRecordFile() {
   std::string golden;
-  if (ReadBytes(GoldenPath(), golden)) return golden;
-  return LibraryConversionOfSample(scratch);
+  EXPECT_TRUE(ReadBytes(GoldenPath(), golden)) << GoldenPath();
+  return golden;
 }
 
 // ---------------------------------------------------------------------------
@@ -249,11 +249,8 @@ TEST(CliConvert, SampleGivesTheReferenceFileAndReportsItsRecords) {
   std::string written;
   ASSERT_TRUE(ReadBytes(DestinationFilePath(destination), written));
   EXPECT_EQ(written.size(), 33 * kCometRecordSize);
+  EXPECT_TRUE(written == GoldenRecordFile());
   EXPECT_TRUE(written == LibraryConversionOfSample(scratch));
-  std::string golden;
-  if (ReadBytes(GoldenPath(), golden)) {
-    EXPECT_TRUE(written == golden);
-  }
 }
 
 struct CountCase {
@@ -377,7 +374,7 @@ std::vector<std::string> Words(const std::string& text) {
 TEST(CliDump, TableOfTheSampleHasOneRowPerRecordWithItsValues) {
   const ScratchFolder scratch;
   const std::string recordFile = scratch / "velorin.bin";
-  ASSERT_TRUE(WriteBytes(recordFile, GoldenOrLibraryConversionOfSample(scratch)));
+  ASSERT_TRUE(WriteBytes(recordFile, GoldenRecordFile()));
   const ProgramRun run = RunConverter({"--dump", recordFile}, scratch);
   ASSERT_EQ(run.exitCode, kExitSuccess) << run.standardError;
   EXPECT_EQ(run.standardError, "");
@@ -421,7 +418,7 @@ TEST_P(CliFullOutput, FailsWhenStandardOutputIsFull) {
   std::vector<std::string> arguments = GetParam();
   if (arguments.back() == "<velorin.bin>") {
     arguments.back() = scratch / "velorin.bin";
-    ASSERT_TRUE(WriteBytes(arguments.back(), GoldenOrLibraryConversionOfSample(scratch)));
+    ASSERT_TRUE(WriteBytes(arguments.back(), GoldenRecordFile()));
   }
   const ProgramRun run = RunConverter(arguments, scratch, "/dev/full");
   EXPECT_EQ(run.exitCode, kExitFailure);
