@@ -99,7 +99,16 @@ FileHandle CreateFileBeside(const std::string& targetPath, std::string& createdP
 bool ReplaceFileWith(const std::string& targetPath, const std::string& sourcePath) noexcept {
 #ifdef _WIN32
   // rename() on Windows refuses an existing target; MoveFileEx replaces it.
-  return MoveFileExA(sourcePath.c_str(), targetPath.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  // While another program replaces or briefly holds the same target (a
+  // second copy of this one, a virus scanner), the system refuses with
+  // "access denied" for a moment, so the move is tried again for about a
+  // second before it counts as failed.
+  constexpr DWORD kAttempts = 20;
+  for (DWORD attempt = 0; attempt < kAttempts; ++attempt) {
+    if (MoveFileExA(sourcePath.c_str(), targetPath.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
+    Sleep(attempt * 5);
+  }
+  return false;
 #else
   // rename() replaces the target atomically within one folder.
   return std::rename(sourcePath.c_str(), targetPath.c_str()) == 0;

@@ -21,7 +21,9 @@ FileHandle CreateFileBeside(const std::string& targetPath, std::string& createdP
 
 // Puts the file `sourcePath` in place of `targetPath`, replacing an existing
 // file of that name in one step; `sourcePath` no longer exists afterwards.
-// False when the system refuses (then both files stay as they were).
+// False when the system refuses (then both files stay as they were); on
+// Windows only after retrying for about a second, as a replacement can be
+// refused for a moment while another program uses the target.
 bool ReplaceFileWith(const std::string& targetPath, const std::string& sourcePath) noexcept;
 
 }  // namespace velorin
