@@ -66,10 +66,14 @@ void BM_EncodeCometRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeCometRecord);
 
-// The sample's lines with CR LF ends, repeated to 16 MiB, read from memory.
+// The sample's lines repeated to 16 MiB, read from memory; argument 0 keeps
+// their LF ends, 1 gives them the CR LF of the published files.
 void BM_LineReader(benchmark::State& state) {
+  const bool crlf = state.range(0) != 0;
   std::string text;
-  for (const std::string& line : Lines()) text += line.substr(0, line.size() - 1) + "\r\n";
+  for (const std::string& line : Lines()) {
+    text += line.substr(0, line.size() - 1) + (crlf ? "\r\n" : "\n");
+  }
   if (text.empty()) {
     state.SkipWithError("sample file not found");
     return;
@@ -90,7 +94,7 @@ void BM_LineReader(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
-BENCHMARK(BM_LineReader)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineReader)->ArgName("crlf")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
