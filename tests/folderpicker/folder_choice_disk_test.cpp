@@ -13,13 +13,10 @@
 #include <system_error>
 #include <vector>
 
+#include "temporary_folder.h"
 #ifdef _WIN32
-#include <process.h>
-
 #include "windows_folder_operations.h"
 #else
-#include <unistd.h>
-
 #include "posix_folder_operations.h"
 #endif
 
@@ -32,10 +29,8 @@ constexpr int kAnswerNo = 7;  // IDNO
 
 #ifdef _WIN32
 using PlatformOperations = WindowsFolderOperations;
-int ProcessId() { return _getpid(); }
 #else
 using PlatformOperations = PosixFolderOperations;
-int ProcessId() { return static_cast<int>(getpid()); }
 #endif
 
 // The platform's operations with a scripted answer to the question box; the
@@ -53,41 +48,20 @@ class AnsweringOperations final : public PlatformOperations {
   std::vector<unsigned> boxes;
 };
 
-fs::path MakeFreshFolder() {
-  std::error_code error;
-  const fs::path temp = fs::temp_directory_path(error);
-  EXPECT_FALSE(error) << error.message();
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    const fs::path candidate = temp / ("velorin-folder-check-" + std::to_string(ProcessId()) + "-" +
-                                       std::to_string(attempt));
-    if (fs::create_directory(candidate, error)) {
-      return candidate;
-    }
-  }
-  ADD_FAILURE() << "no temporary folder could be made under " << temp;
-  return {};
-}
-
 // Relative names below use backslashes, as the picker's paths do.
 class FolderChoiceOnDisk : public ::testing::Test {
  protected:
   FolderChoiceOnDisk()
-      : m_root(MakeFreshFolder())
 #ifndef _WIN32
-        ,
-        m_operations(m_root)
+      : m_operations(m_folder.Path())
 #endif
   {
-  }
-  ~FolderChoiceOnDisk() override {
-    std::error_code error;
-    fs::remove_all(m_root, error);
   }
 
   // The path as the user would type it into the picker.
   std::string Typed(const std::string& relative) const {
 #ifdef _WIN32
-    return m_root.string() + "\\" + relative;
+    return m_folder.Path().string() + "\\" + relative;
 #else
     return relative;  // PosixFolderOperations puts it under the root
 #endif
@@ -99,7 +73,7 @@ class FolderChoiceOnDisk : public ::testing::Test {
       if (c == '\\') c = '/';
     }
 #endif
-    return m_root / relative;
+    return m_folder.Path() / relative;
   }
 
   void MakeFile(const std::string& relative) const {
@@ -121,7 +95,7 @@ class FolderChoiceOnDisk : public ::testing::Test {
   std::vector<unsigned> Boxes() const { return m_operations.boxes; }
 
  private:
-  fs::path m_root;
+  TemporaryFolder m_folder;
   AnsweringOperations m_operations;
 };
 

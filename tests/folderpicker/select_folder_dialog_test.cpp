@@ -1,0 +1,442 @@
+// The open-file dialog class and the folder picker, run modally in this
+// process under Wine while a second thread looks at their windows and acts
+// on them as a person would. Every wait polls for a condition with a
+// timeout, and a dialog still open when the driving thread is done is
+// cancelled, so no test can hang.
+
+#include <windows.h>
+#include <commctrl.h>
+#include <dlgs.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "file_dialog.h"
+#include "gui_driver.h"
+#include "select_folder_dialog.h"
+#include "temporary_folder.h"
+
+namespace velorin {
+namespace {
+
+namespace fs = std::filesystem;
+using gui::WaitFor;
+
+constexpr const char* kPickerTitle = "Sélectionner un répertoire";
+constexpr int kFolderEditId = 102;
+constexpr int kReadOnlyCheckBoxId = chx1;
+const std::string kQuestion = "Ce chemin n'existe pas. Voulez-vous le créer ?";
+// The plain dialogs get a title of their own, so that finding them does not
+// depend on the language of the system's own title.
+constexpr const char* kPlainTitle = "Dialogue de test";
+
+// Runs `dialog` modally here while `drive(outer window)` runs on a second
+// thread once the dialog's window is shown with the caption `caption`.
+template <class Dialog, class Drive>
+INT_PTR RunModal(Dialog& dialog, const char* caption, Drive drive) {
+  std::thread driver([&] {
+    HWND outer = gui::WaitForTopWindow(GetCurrentProcessId(), caption);
+    if (outer == nullptr) {
+      ADD_FAILURE() << "the dialog \"" << caption << "\" did not appear";
+      return;
+    }
+    drive(outer);
+    if (IsWindow(outer)) gui::PressDialogButton(outer, IDCANCEL);
+  });
+  const INT_PTR result = dialog.DoModal();
+  driver.join();
+  return result;
+}
+
+RECT ClientRectOf(HWND outer, int id) {
+  RECT rect{};
+  GetWindowRect(GetDlgItem(outer, id), &rect);
+  MapWindowPoints(nullptr, outer, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+bool ControlVisible(HWND outer, int id) {
+  HWND control = GetDlgItem(outer, id);
+  return control != nullptr && IsWindowVisible(control);
+}
+
+// The list view of the dialog's folder list (inside the shell view).
+HWND FolderListView(HWND outer) {
+  HWND shellView = GetDlgItem(outer, lst2);
+  return shellView != nullptr ? FindWindowExA(shellView, nullptr, "SysListView32", nullptr)
+                              : nullptr;
+}
+
+std::vector<std::string> ListedNames(HWND outer) {
+  std::vector<std::string> names;
+  HWND list = FolderListView(outer);
+  const int count = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    char text[MAX_PATH] = {};
+    LVITEMA item{};
+    item.iSubItem = 0;
+    item.pszText = text;
+    item.cchTextMax = MAX_PATH;
+    SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    names.emplace_back(text);
+  }
+  return names;
+}
+
+// Opens the listed folder `name` as a double click does.
+bool OpenListedFolder(HWND outer, const std::string& name) {
+  HWND list = FolderListView(outer);
+  LVFINDINFOA find{};
+  find.flags = LVFI_STRING;
+  find.psz = name.c_str();
+  const int index = static_cast<int>(
+      SendMessageA(list, LVM_FINDITEMA, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)));
+  if (index < 0) return false;
+  LVITEMA state{};
+  state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  state.state = LVIS_SELECTED | LVIS_FOCUSED;
+  SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&state));
+  RECT rect{};
+  rect.left = LVIR_LABEL;
+  SendMessageA(list, LVM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&rect));
+  const LPARAM at = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+  return PostMessageA(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at) != FALSE;
+}
+
+// A fresh folder with two subfolders and two files, the folder the dialogs
+// open in.
+class DialogFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(m_folder.Path().empty());
+    std::error_code error;
+    fs::create_directory(m_folder.Path() / "Alpha", error);
+    fs::create_directory(m_folder.Path() / "Beta", error);
+    std::ofstream(m_folder.Path() / "comets.txt") << "x";
+    std::ofstream(m_folder.Path() / "notes.doc") << "x";
+    m_root = m_folder.Path().string();
+  }
+
+  // A path below the folder, as the dialog shows it.
+  std::string Below(const std::string& relative) const { return m_root + "\\" + relative; }
+
+  TemporaryFolder m_folder;
+  std::string m_root;
+};
+
+// --- CFileDialog -------------------------------------------------------------------
+
+TEST(FileDialogParameters, ConstructorFillsTheParameterBlock) {
+  CFileDialog dialog(TRUE, "*.*", "*.*", 6, "*.*||", nullptr);
+  EXPECT_EQ(dialog.m_ofn.lStructSize, sizeof(OPENFILENAMEA));
+  EXPECT_EQ(dialog.m_ofn.Flags, static_cast<DWORD>(6 | OFN_EXPLORER | OFN_ENABLEHOOK));
+  EXPECT_STREQ(dialog.m_ofn.lpstrDefExt, "*.*");
+  EXPECT_STREQ(dialog.m_ofn.lpstrFile, "*.*");
+  EXPECT_EQ(dialog.m_ofn.nMaxFile, static_cast<DWORD>(MAX_PATH));
+  // The description "*.*", no pattern, and the end of the list.
+  ASSERT_NE(dialog.m_ofn.lpstrFilter, nullptr);
+  EXPECT_EQ(std::memcmp(dialog.m_ofn.lpstrFilter, "*.*\0\0", 5), 0);
+  EXPECT_EQ(dialog.GetPathName(), "*.*");
+}
+
+TEST(FileDialogParameters, FilterNotationBecomesNulSeparatedPairs) {
+  CFileDialog dialog(TRUE, nullptr, nullptr, 0, "Texte|*.txt|Tout|*.*||", nullptr);
+  const char expected[] = "Texte\0*.txt\0Tout\0*.*\0";  // its own NUL ends the list
+  EXPECT_EQ(std::memcmp(dialog.m_ofn.lpstrFilter, expected, sizeof expected), 0);
+  EXPECT_EQ(dialog.m_ofn.lpstrDefExt, nullptr);
+  EXPECT_STREQ(dialog.m_ofn.lpstrFile, "");
+}
+
+TEST(FileDialogParameters, NoFilterAndTheSelectFolderPattern) {
+  CFileDialog plain(TRUE, nullptr, nullptr, 0, nullptr, nullptr);
+  EXPECT_EQ(plain.m_ofn.lpstrFilter, nullptr);
+
+  CSelectFolderDialog picker(nullptr, 6, nullptr);
+  EXPECT_STREQ(picker.m_ofn.lpstrFile, "*..*");
+  EXPECT_EQ(picker.m_ofn.lpstrDefExt, nullptr);
+  EXPECT_EQ(picker.m_ofn.lpstrInitialDir, nullptr);
+  EXPECT_EQ(picker.m_ofn.Flags, static_cast<DWORD>(6 | OFN_EXPLORER | OFN_ENABLEHOOK));
+  EXPECT_EQ(std::memcmp(picker.m_ofn.lpstrFilter, "*..*\0*..*\0", 11), 0);
+  EXPECT_EQ(picker.GetSelectedFolder(), "");
+
+  CSelectFolderDialog inFolder("C:\\Data", 6, nullptr);
+  EXPECT_STREQ(inFolder.m_ofn.lpstrInitialDir, "C:\\Data");
+}
+
+// Records the notifications and what the object sees of its windows then.
+class RecordingFileDialog : public CFileDialog {
+ public:
+  RecordingFileDialog() : CFileDialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, nullptr, nullptr) {
+    m_ofn.lpstrTitle = kPlainTitle;
+  }
+
+  std::vector<std::string> events;
+
+ protected:
+  BOOL OnInitDialog() override {
+    events.push_back("init dialog");
+    RecordAttachment();
+    return CFileDialog::OnInitDialog();
+  }
+  void OnInitDone() noexcept override {
+    events.push_back(std::string("init done, visible ") +
+                     (IsWindowVisible(GetOuterWindow()) ? "yes" : "no"));
+    RecordAttachment();
+  }
+  void OnFolderChange() noexcept override {
+    events.push_back("folder " + std::string(GetFolderPath().View()));
+  }
+
+ private:
+  void RecordAttachment() {
+    HWND outer = GetOuterWindow();
+    const bool found = outer != nullptr && CWnd::FromHandle(::GetDlgItem(outer, 0)) == this;
+    events.push_back(found ? "found at child 0" : "not found at child 0");
+  }
+};
+
+TEST_F(DialogFolder, NotificationsComeInOrderWithTheObjectAtChildZero) {
+  RecordingFileDialog dialog;
+  dialog.m_ofn.lpstrInitialDir = m_root.c_str();
+  EXPECT_EQ(RunModal(dialog, kPlainTitle, [](HWND) {}), IDCANCEL);
+
+  ASSERT_GE(dialog.events.size(), 5U);
+  const std::vector<std::string> first(dialog.events.begin(), dialog.events.begin() + 5);
+  EXPECT_EQ(first, (std::vector<std::string>{"init dialog", "found at child 0",
+                                             "init done, visible no", "found at child 0",
+                                             "folder " + m_root}));
+  EXPECT_EQ(dialog.m_hWnd, nullptr) << "still attached after DoModal";
+  EXPECT_EQ(dialog.GetFolderPath(), "") << "no folder once the dialog has closed";
+}
+
+TEST_F(DialogFolder, OpenReturnsTheChosenFilesPath) {
+  CFileDialog dialog(TRUE, "*.*", "*.*", 6, "*.*||", nullptr);
+  dialog.m_ofn.lpstrInitialDir = m_root.c_str();
+  dialog.m_ofn.lpstrTitle = kPlainTitle;
+  const INT_PTR result = RunModal(dialog, kPlainTitle, [&](HWND outer) {
+    HWND nameBox = GetDlgItem(outer, cmb13);
+    ASSERT_NE(nameBox, nullptr);
+    SendMessageA(nameBox, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("comets.txt"));
+    gui::PressDialogButton(outer, IDOK);
+    EXPECT_TRUE(gui::WaitForWindowGone(outer));
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(dialog.GetPathName(), Below("comets.txt").c_str());
+}
+
+// --- CSelectFolderDialog -----------------------------------------------------------
+
+class FolderPicker : public DialogFolder {
+ protected:
+  // Runs a picker that opens in the test's folder; `drive` gets the outer
+  // window once the edit box shows the first folder.
+  template <class Drive>
+  INT_PTR RunPicker(CSelectFolderDialog& picker, Drive drive) {
+    return RunModal(picker, kPickerTitle, [&](HWND outer) {
+      ASSERT_TRUE(WaitFor([&] { return !gui::ControlText(outer, kFolderEditId).empty(); }))
+          << "the folder edit box never showed the first folder";
+      drive(outer);
+    });
+  }
+
+  // Presses OK and waits for the box that it opens.
+  static HWND PressOkForBox(HWND outer) {
+    gui::PressDialogButton(outer, IDOK);
+    return gui::WaitForOwnedDialog(outer);
+  }
+
+  // Answers `box` with `button` and waits until it has gone.
+  static void Answer(HWND box, int button) {
+    ASSERT_TRUE(gui::PressDialogButton(box, button));
+    ASSERT_TRUE(gui::WaitForWindowGone(box));
+  }
+};
+
+// The system's own layout of the dialog the picker starts from: the same
+// dialog, run unaltered, measured when it reports CDN_INITDONE.
+struct Layout {
+  RECT ok, cancel, list, label, nameBox;
+};
+
+class LayoutProbe : public CFileDialog {
+ public:
+  explicit LayoutProbe(const char* folder)
+      : CFileDialog(TRUE, nullptr, "*..*", 6, "*..*|*..*||", nullptr) {
+    m_ofn.lpstrInitialDir = folder;
+    m_ofn.lpstrTitle = kPlainTitle;
+  }
+  Layout layout{};
+
+ protected:
+  void OnInitDone() noexcept override {
+    HWND outer = GetOuterWindow();
+    layout = {ClientRectOf(outer, IDOK), ClientRectOf(outer, IDCANCEL), ClientRectOf(outer, lst1),
+              ClientRectOf(outer, stc3), ClientRectOf(outer, cmb13)};
+  }
+};
+
+LONG Width(const RECT& r) { return r.right - r.left; }
+LONG Height(const RECT& r) { return r.bottom - r.top; }
+
+TEST_F(FolderPicker, ReworksTheDialogIntoAFolderChooser) {
+  LayoutProbe probe(m_root.c_str());
+  RunModal(probe, kPlainTitle, [](HWND) {});
+  const Layout system = probe.layout;
+  ASSERT_GT(Width(system.cancel), 0) << "the system's layout was not measured";
+
+  CSelectFolderDialog picker(m_root.c_str(), 6, nullptr);
+  const INT_PTR result = RunPicker(picker, [&](HWND outer) {
+    EXPECT_EQ(gui::WindowText(outer), kPickerTitle);
+    EXPECT_EQ(gui::ControlText(outer, IDOK), "OK");
+    EXPECT_EQ(gui::ControlText(outer, stc3), "Répertoire courant:");
+    EXPECT_EQ(gui::ControlText(outer, kFolderEditId), m_root);
+
+    // OK moved onto Cancel's row, 4 pixels to its left, size kept.
+    const RECT ok = ClientRectOf(outer, IDOK);
+    EXPECT_EQ(ok.top, system.cancel.top);
+    EXPECT_EQ(ok.right, system.cancel.left - 4);
+    EXPECT_EQ(Width(ok), Width(system.ok));
+    EXPECT_EQ(Height(ok), Height(system.ok));
+    EXPECT_EQ(ClientRectOf(outer, IDCANCEL).left, system.cancel.left) << "Cancel stays";
+
+    // The list keeps its place and width and ends 20 pixels above Cancel.
+    const RECT list = ClientRectOf(outer, lst1);
+    EXPECT_EQ(list.left, system.list.left);
+    EXPECT_EQ(list.top, system.list.top);
+    EXPECT_EQ(Width(list), Width(system.list));
+    EXPECT_EQ(Height(list), std::abs(system.list.top - system.cancel.top + 45) + 25);
+    EXPECT_EQ(list.bottom, system.cancel.top - 20);
+
+    // The edit box: from the label's left edge, 30 pixels below the
+    // file-name box, 70 pixels short of its right edge and never under OK.
+    HWND edit = GetDlgItem(outer, kFolderEditId);
+    ASSERT_NE(edit, nullptr);
+    const RECT box = ClientRectOf(outer, kFolderEditId);
+    EXPECT_EQ(box.left, system.label.left);
+    EXPECT_EQ(box.top, system.nameBox.top + 30);
+    EXPECT_EQ(box.bottom, system.nameBox.bottom + 30);
+    EXPECT_EQ(box.right, std::min(system.nameBox.right - 70, ok.left - 4));
+    EXPECT_EQ(gui::ClassName(edit), "Edit");
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtrA(edit, GWL_STYLE)), 0x50010080U);
+    EXPECT_NE(GetWindowLongPtrA(edit, GWL_EXSTYLE) & WS_EX_CLIENTEDGE, 0);
+    EXPECT_EQ(GetWindow(GetDlgItem(outer, lst1), GW_HWNDNEXT), edit) << "z-order after lst1";
+
+    // The label 14 pixels lower and 40 wider, above the edit box.
+    const RECT label = ClientRectOf(outer, stc3);
+    EXPECT_EQ(label.left, system.label.left);
+    EXPECT_EQ(label.top, system.label.top + 14);
+    EXPECT_EQ(Width(label), Width(system.label) + 40);
+    EXPECT_EQ(Height(label), std::min(Height(system.label), box.top - label.top));
+
+    for (int hidden : {cmb13, stc2, cmb1, kReadOnlyCheckBoxId}) {
+      EXPECT_FALSE(ControlVisible(outer, hidden)) << "control " << hidden << " is shown";
+    }
+    EXPECT_TRUE(ControlVisible(outer, stc3));
+    EXPECT_TRUE(ControlVisible(outer, kFolderEditId));
+    EXPECT_EQ(ListedNames(outer), (std::vector<std::string>{"Alpha", "Beta"}))
+        << "only the folders are listed";
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(picker.GetSelectedFolder(), "");
+}
+
+TEST_F(FolderPicker, EditBoxFollowsTheOpenedFolderAndOkTakesIt) {
+  CSelectFolderDialog picker(m_root.c_str(), 6, nullptr);
+  const INT_PTR result = RunPicker(picker, [&](HWND outer) {
+    ASSERT_TRUE(gui::SetControlText(outer, kFolderEditId, "typed text"));
+    ASSERT_TRUE(OpenListedFolder(outer, "Beta"));
+    ASSERT_TRUE(WaitFor([&] { return gui::ControlText(outer, kFolderEditId) == Below("Beta"); }))
+        << "the edit box shows \"" << gui::ControlText(outer, kFolderEditId) << "\"";
+    gui::PressDialogButton(outer, IDOK);
+    EXPECT_TRUE(gui::WaitForWindowGone(outer));
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(picker.GetSelectedFolder(), (Below("Beta") + "\\").c_str());
+}
+
+TEST_F(FolderPicker, EmptyEditBoxTakesTheFolderShown) {
+  CSelectFolderDialog picker(m_root.c_str(), 6, nullptr);
+  const INT_PTR result = RunPicker(picker, [&](HWND outer) {
+    ASSERT_TRUE(gui::SetControlText(outer, kFolderEditId, ""));
+    gui::PressDialogButton(outer, IDOK);
+    EXPECT_TRUE(gui::WaitForWindowGone(outer));
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(picker.GetSelectedFolder(), (m_root + "\\").c_str());
+}
+
+TEST_F(FolderPicker, MissingNestedFolderIsCreatedOnYes) {
+  const std::string typed = Below("New\\Level\\Leaf\\");
+  CSelectFolderDialog picker(m_root.c_str(), 6, nullptr);
+  const INT_PTR result = RunPicker(picker, [&](HWND outer) {
+    ASSERT_TRUE(gui::SetControlText(outer, kFolderEditId, typed));
+    HWND box = PressOkForBox(outer);
+    ASSERT_NE(box, nullptr) << "no question";
+    const gui::MessageBoxView question = gui::ReadMessageBox(box);
+    EXPECT_EQ(question.text, Below("New\\Level\\Leaf") + "\n\n" + kQuestion);
+    EXPECT_EQ(question.buttons, (std::vector<int>{IDYES, IDNO}));
+    Answer(box, IDYES);
+    EXPECT_TRUE(gui::WaitForWindowGone(outer));
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(picker.GetSelectedFolder(), typed.c_str());
+  EXPECT_TRUE(fs::is_directory(m_folder.Path() / "New" / "Level" / "Leaf"));
+}
+
+TEST_F(FolderPicker, NoCreatesNothingAndKeepsThePickerOpen) {
+  const std::string typed = Below("New\\Leaf\\");
+  CSelectFolderDialog picker(m_root.c_str(), 6, nullptr);
+  const INT_PTR result = RunPicker(picker, [&](HWND outer) {
+    ASSERT_TRUE(gui::SetControlText(outer, kFolderEditId, typed));
+    HWND box = PressOkForBox(outer);
+    ASSERT_NE(box, nullptr) << "no question";
+    Answer(box, IDNO);
+    EXPECT_TRUE(IsWindow(outer) && IsWindowEnabled(outer)) << "the picker closed";
+    EXPECT_EQ(gui::ControlText(outer, kFolderEditId), typed);
+    gui::PressDialogButton(outer, IDCANCEL);
+    EXPECT_TRUE(gui::WaitForWindowGone(outer));
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(picker.GetSelectedFolder(), "");
+  EXPECT_FALSE(fs::exists(m_folder.Path() / "New"));
+}
+
+TEST_F(FolderPicker, TwoBackslashesInARowAreRefused) {
+  CSelectFolderDialog picker(m_root.c_str(), 6, nullptr);
+  const INT_PTR result = RunPicker(picker, [&](HWND outer) {
+    ASSERT_TRUE(gui::SetControlText(outer, kFolderEditId, m_root + "\\\\Alpha"));
+    HWND box = PressOkForBox(outer);
+    ASSERT_NE(box, nullptr) << "no message";
+    const gui::MessageBoxView message = gui::ReadMessageBox(box);
+    EXPECT_EQ(message.text, "Répertoire invalide");
+    EXPECT_EQ(message.buttons, std::vector<int>{IDOK});
+    Answer(box, IDOK);
+    EXPECT_TRUE(IsWindow(outer)) << "the picker closed";
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(picker.GetSelectedFolder(), "");
+}
+
+TEST_F(FolderPicker, ASecondRunWorksTheSame) {
+  for (const char* name : {"Alpha", "Beta"}) {
+    CSelectFolderDialog picker(m_root.c_str(), 6, nullptr);
+    const INT_PTR result = RunPicker(picker, [&](HWND outer) {
+      ASSERT_TRUE(gui::SetControlText(outer, kFolderEditId, Below(name)));
+      gui::PressDialogButton(outer, IDOK);
+      EXPECT_TRUE(gui::WaitForWindowGone(outer));
+    });
+    EXPECT_EQ(result, IDOK) << name;
+    EXPECT_EQ(picker.GetSelectedFolder(), (Below(name) + "\\").c_str()) << name;
+  }
+}
+
+}  // namespace
+}  // namespace velorin
