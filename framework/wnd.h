@@ -2,10 +2,12 @@
 
 // CWnd: a C++ object over a window handle.
 //
-// Permanent objects are attached to their window (a window property holds
-// the object's address), so that FromHandlePermanent gets from a handle back
-// to the object: the dialogs attach themselves when they are initialised,
-// DDX_Control and CEdit::Create attach and subclass their control.
+// Permanent objects are attached to their window (a table of the process
+// maps the handle to the object), so that FromHandlePermanent gets from a
+// handle back to the object: the dialogs attach themselves when they are
+// initialised, DDX_Control and CEdit::Create attach and subclass their
+// control. At most 64 windows are attached at a time; the table belongs to
+// the one user-interface thread.
 //
 // For a window that has no object of its own, GetDlgItem, GetParent and
 // FromHandle return a temporary wrapper out of a small fixed pool (no heap).
@@ -39,8 +41,8 @@ class CWnd : public CCmdTarget {
 
   // Attaches this object to `hWnd` without touching its window procedure;
   // messages keep going where they went. False when the object already has a
-  // window, `hWnd` is null or already attached, or the property cannot be
-  // set. Detach undoes it and returns the handle.
+  // window, `hWnd` is null or already attached, or the table is full.
+  // Detach undoes it and returns the handle.
   BOOL Attach(HWND hWnd) noexcept;
   HWND Detach() noexcept;
   // Attaches and routes the window's messages through this object's message

@@ -3,8 +3,11 @@
 #include <string>
 
 #include "element_file.h"
+#include "file_dialog.h"
 #include "icon_position.h"
+#include "name_preview.h"
 #include "resource.h"
+#include "select_folder_dialog.h"
 #include "wizard_steps.h"
 #include "wizard_texts.h"
 
@@ -44,6 +47,43 @@ class DialogControls final : public velorin::WizardControls {
   CWnd& m_dialog;
 };
 
+// Appends the preview's names to the list box. The list does not repaint
+// while it fills, and its storage grows in steps as large as the list
+// already is (at least kStorageStep entries), so that a file of many
+// thousand lines fills at once, also after earlier browses; it repaints
+// once at the end.
+class ListBoxNames final : public velorin::NameListSink {
+ public:
+  explicit ListBoxNames(CListBox& list) noexcept : m_list(list) { m_list.SetRedraw(FALSE); }
+  ~ListBoxNames() {
+    m_list.SetRedraw(TRUE);
+    m_list.Invalidate();
+  }
+  ListBoxNames(const ListBoxNames&) = delete;
+  ListBoxNames& operator=(const ListBoxNames&) = delete;
+
+  void AddName(const char* name) noexcept override {
+    if (m_reserved == 0) {
+      const int count = m_list.GetCount();
+      m_reserved = count > kStorageStep ? count : kStorageStep;
+      // Only a hint: without the reservation the list still grows, slower.
+      m_list.InitStorage(m_reserved, static_cast<UINT>(m_reserved) * kBytesPerName);
+    }
+    --m_reserved;
+    // The list box's answer (the index, or an error when memory runs out)
+    // is not looked at: a preview entry that cannot be added is only missing
+    // from the display.
+    m_list.AddString(name);
+  }
+
+ private:
+  static constexpr int kStorageStep = 4096;
+  static constexpr UINT kBytesPerName = 48;
+
+  CListBox& m_list;
+  int m_reserved = 0;
+};
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CConverterDialog, CDialog)
@@ -52,6 +92,8 @@ BEGIN_MESSAGE_MAP(CConverterDialog, CDialog)
   ON_BN_CLICKED(IDC_CREATE_DATA_FILE, OnCreateDataFile)
   ON_BN_CLICKED(IDC_NEXT, OnNext)
   ON_BN_CLICKED(IDC_PREVIOUS, OnPrevious)
+  ON_BN_CLICKED(IDC_BROWSE_SOURCE, OnBrowseSource)
+  ON_BN_CLICKED(IDC_BROWSE_DESTINATION, OnBrowseDestination)
 END_MESSAGE_MAP()
 
 CConverterDialog::CConverterDialog(CWnd* parent) noexcept
@@ -127,4 +169,33 @@ void CConverterDialog::OnNext() {
 void CConverterDialog::OnPrevious() {
   DialogControls controls(*this);
   velorin::PreviousStep(m_nStep, controls);
+}
+
+void CConverterDialog::OnBrowseSource() {
+  CFileDialog dialog(TRUE, "*.*", "*.*", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "*.*||", this);
+  if (dialog.DoModal() != IDOK) return;
+
+  SetDlgItemText(IDC_SOURCE_PATH, dialog.GetPathName());
+  // The preview reads the path as the field holds it, as the conversion
+  // will.
+  CString source;
+  GetDlgItemText(IDC_SOURCE_PATH, source);
+  const std::string sourcePath = ToStdString(source);
+
+  velorin::PreviewOutcome outcome;
+  {
+    ListBoxNames names(m_list);
+    outcome = velorin::ListCometNames(sourcePath, names);
+  }
+  // A file that cannot be opened adds nothing; one whose reading fails
+  // part-way keeps the names read before, and the message says so.
+  if (outcome != velorin::PreviewOutcome::Completed) {
+    AfxMessageBox(velorin::PreviewMessage(outcome, sourcePath).c_str(), MB_OK, 0);
+  }
+}
+
+void CConverterDialog::OnBrowseDestination() {
+  CSelectFolderDialog dialog(nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, this);
+  if (dialog.DoModal() != IDOK) return;
+  SetDlgItemText(IDC_DESTINATION_FOLDER, dialog.GetSelectedFolder());
 }

@@ -29,6 +29,11 @@ class CConverterDialog : public CDialog {
   void OnCreateDataFile();
   void OnNext();
   void OnPrevious();
+  // The source file from the open-file dialog into 1001, and its comet
+  // names appended to the list.
+  void OnBrowseSource();
+  // The destination folder from the folder picker into 1003.
+  void OnBrowseDestination();
 
  private:
   std::int16_t m_nStep;  // the wizard's step; set by OnInitDialog before any use
