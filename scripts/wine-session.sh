@@ -110,6 +110,7 @@ write_env() {
     printf "export VELORIN_XVFB_PID='%s'\n" "$xvfb_pid"
     printf "export VELORIN_WINESERVER_PID='%s'\n" "$server_pid"
     printf "export VELORIN_WATCHER_PID='%s'\n" "${watcher_pid:-}"
+    printf "export VELORIN_KEEPER_PID='%s'\n" "${keeper_pid:-}"
   } >"$file.tmp"
   mv "$file.tmp" "$file"
 }
@@ -155,6 +156,12 @@ start_session() {
   "$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
     </dev/null >>"$log" 2>&1 9>&- || die "could not set Managed=N (see $log)"
 
+  # A session that lives until it is stopped keeps its desktop open (see
+  # wine-desktop-keeper.cpp); one that ends itself when idle must not, since
+  # the keeper would never let it become idle.
+  keeper_pid=
+  if [ "$mode" = fresh ]; then start_desktop_keeper "$log"; fi
+
   watcher_pid=
   if [ "$mode" = reuse ]; then
     # The server ends on its own once idle; the display follows it.
@@ -163,6 +170,18 @@ start_session() {
     watcher_pid=$!
   fi
   write_env "$dir/session.env"
+}
+
+start_desktop_keeper() {
+  local log=$1 source keeper="$dir/desktop-keeper.exe"
+  source="$(dirname "${BASH_SOURCE[0]}")/wine-desktop-keeper.cpp"
+  if [ ! "$keeper" -nt "$source" ] &&
+    ! x86_64-w64-mingw32-g++-posix -O2 -mwindows -static -o "$keeper" "$source" >>"$log" 2>&1; then
+    echo "wine-session: desktop keeper not built; a window may wait 10 s for Wine's desktop" >&2
+    return 0
+  fi
+  setsid "$wine64" "$keeper" </dev/null >>"$log" 2>&1 9>&- &
+  keeper_pid=$!
 }
 
 server_ready() {

@@ -305,6 +305,14 @@ HWND FocusedWindow(HWND window) {
   return info.hwndFocus;
 }
 
+bool FocusControl(HWND dialog, int id) {
+  HWND control = Control(dialog, id);
+  LRESULT ignored = 0;
+  return control != nullptr &&
+         SendWithTimeout(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE, ignored) &&
+         WaitFor([&] { return FocusedWindow(dialog) == control; }, Milliseconds{5000});
+}
+
 bool Click(HWND dialog, int id) {
   HWND button = Control(dialog, id);
   LRESULT ignored = 0;

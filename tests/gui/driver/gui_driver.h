@@ -117,6 +117,10 @@ bool SetControlText(HWND dialog, int id, const std::string& text);
 // when none.
 HWND FocusedWindow(HWND window);
 
+// Moves the keyboard focus to control `id` as the dialog manager does
+// (WM_NEXTDLGCTL) and waits until it is there.
+bool FocusControl(HWND dialog, int id);
+
 // Clicks button `id` and returns after its command has been handled. Only for
 // clicks that open no modal window. False when the button is missing, disabled
 // or the program does not answer.

@@ -1,0 +1,80 @@
+#pragma once
+
+// What every end-to-end scenario of velorin.exe shares: a fresh working
+// folder, the program started in it and its main window found, the texts and
+// control states that each wizard step must show, and the screenshots.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "gui_driver.h"
+
+namespace velorin::gui {
+
+// Control IDs of the main window (dialog template 102).
+enum ControlId : int {
+  kOk = 1,
+  kCreateDataFile = 1000,
+  kSourcePath = 1001,
+  kBrowseSource = 1002,
+  kDestinationFolder = 1003,
+  kBrowseDestination = 1004,
+  kNext = 1006,
+  kInstructions = 1007,
+  kPrevious = 1008,
+  kNameList = 1009,
+};
+
+// The instruction panel's text at `step` (0 to 3), as the program must show
+// it: Windows-1252 bytes, "\r\n" line breaks.
+std::string ExpectedPanelText(int step);
+
+extern const char kEmptySourceMessage[];
+extern const char kEmptyDestinationMessage[];
+extern const char kConversionCompleted[];
+
+// The project's files and the build's folders, as Windows paths.
+std::string SampleSourcePath();   // data/Soft01Cmt-sample.txt
+std::string GoldenRecordsPath();  // tests/data/Soft01Cmt-sample.velorin.bin
+std::string VelorinExePath();
+
+class VelorinScenario : public ::testing::Test {
+ protected:
+  // A fresh working folder named after the test, velorin.exe started in it,
+  // its main window shown.
+  void SetUp() override;
+  // Ends the program if the scenario did not.
+  void TearDown() override;
+
+  HWND Main() const { return m_main; }
+  ProgramRun& Program() { return *m_run; }
+  const std::string& WorkFolder() const { return m_workFolder; }
+  std::string WorkPath(const std::string& name) const { return JoinPath(m_workFolder, name); }
+
+  // Every governed control in the state of `step`'s row, the panel showing
+  // that step's text (or `panelText` when given), OK and the list enabled.
+  void ExpectStep(int step, const std::optional<std::string>& panelText = std::nullopt);
+
+  // From step 0: Next, `source` typed into 1001, Next, `destination` typed
+  // into 1003, Next (stopping once `step` is reached).
+  void GoToStep(int step, const std::string& source, const std::string& destination);
+
+  // A message box that the main window opened, read; the test fails when none
+  // appears. `owner` defaults to the main window.
+  HWND WaitForMessageBox(MessageBoxView& view, HWND owner = nullptr);
+  // Presses `button` in `box` and waits until the box has gone.
+  void Dismiss(HWND box, int button = IDOK);
+
+  // Saves a PNG of `window` (default: the main window) as
+  // <build>/screenshots/<name>.png.
+  void Screenshot(const std::string& name, HWND window = nullptr);
+
+ private:
+  std::string m_workFolder;
+  std::optional<ProgramRun> m_run;
+  HWND m_main = nullptr;
+};
+
+}  // namespace velorin::gui

@@ -1,0 +1,323 @@
+// velorin.exe end to end: the wizard's steps, its two checks, the conversion
+// with typed paths and its failures, and the ways to end the program, driven
+// from this separate process through the program's real windows.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "element_file.h"
+#include "gui_driver.h"
+#include "velorin_session.h"
+
+namespace velorin::gui {
+namespace {
+
+using WizardWindow = VelorinScenario;
+
+// Names the instances of a parameterised test after their case's `name`.
+struct CaseName {
+  template <class Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& param) const {
+    return param.param.name;
+  }
+};
+
+TEST_F(WizardWindow, StartsAtTheIntroductionWithOnlyNextAndOkUsable) {
+  EXPECT_EQ(WindowText(Main()), "Velorin");
+  ExpectStep(0);
+  EXPECT_EQ(ControlText(Main(), kSourcePath), "");
+  EXPECT_EQ(ControlText(Main(), kDestinationFolder), "");
+  EXPECT_EQ(ListBoxCount(Control(Main(), kNameList)), 0);
+
+  HWND focus = FocusedWindow(Main());
+  ASSERT_NE(focus, nullptr);
+  EXPECT_EQ(GetDlgCtrlID(focus), kOk);
+  EXPECT_EQ(GetParent(focus), Main());
+
+  // Centred on the screen (the work area, with no task bar under Xvfb).
+  RECT window{};
+  RECT area{};
+  ASSERT_TRUE(GetWindowRect(Main(), &window));
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0));
+  EXPECT_NEAR((window.left + window.right) / 2.0, (area.left + area.right) / 2.0, 1.0);
+  EXPECT_NEAR((window.top + window.bottom) / 2.0, (area.top + area.bottom) / 2.0, 1.0);
+
+  Screenshot("step0-introduction");
+}
+
+TEST_F(WizardWindow, NextAndPreviousSetEveryControlOfEachStep) {
+  ASSERT_TRUE(Click(Main(), kNext));
+  ExpectStep(1);
+  Screenshot("step1-source");
+
+  // A blank is not empty: it passes the check.
+  ASSERT_TRUE(SetControlText(Main(), kSourcePath, " "));
+  ASSERT_TRUE(Click(Main(), kNext));
+  ExpectStep(2);
+  Screenshot("step2-destination");
+
+  ASSERT_TRUE(SetControlText(Main(), kDestinationFolder, "C:\\Orbilune\\Bases"));
+  ASSERT_TRUE(Click(Main(), kNext));
+  ExpectStep(3);
+  Screenshot("step3-build");
+
+  for (int step = 2; step >= 0; --step) {
+    ASSERT_TRUE(Click(Main(), kPrevious));
+    ExpectStep(step);
+  }
+  // Moving between steps clears nothing.
+  EXPECT_EQ(ControlText(Main(), kSourcePath), " ");
+  EXPECT_EQ(ControlText(Main(), kDestinationFolder), "C:\\Orbilune\\Bases");
+
+  // Forward again: the fields keep their texts, the rows are the same.
+  for (int step = 1; step <= 3; ++step) {
+    ASSERT_TRUE(Click(Main(), kNext));
+    ExpectStep(step);
+  }
+}
+
+TEST_F(WizardWindow, TabVisitsTheEnabledControlsInTemplateOrder) {
+  // From OK once round to OK, skipping what the step disables.
+  const auto expectTabOrder = [&](const std::vector<int>& order) {
+    ASSERT_TRUE(FocusControl(Main(), kOk));
+    for (const int expected : order) {
+      ASSERT_TRUE(PressKey(Main(), VK_TAB));
+      ASSERT_TRUE(WaitFor([&] { return GetDlgCtrlID(FocusedWindow(Main())) == expected; },
+                          Milliseconds{5000}))
+          << "expected the focus on " << expected << ", it is on "
+          << GetDlgCtrlID(FocusedWindow(Main()));
+    }
+  };
+  {
+    SCOPED_TRACE("step 0");
+    expectTabOrder({kNext, kInstructions, kNameList, kOk});
+  }
+  ASSERT_NO_FATAL_FAILURE(GoToStep(1, "", ""));
+  {
+    SCOPED_TRACE("step 1");
+    expectTabOrder({kSourcePath, kBrowseSource, kNext, kInstructions, kPrevious, kNameList, kOk});
+  }
+  ASSERT_TRUE(SetControlText(Main(), kSourcePath, " "));
+  ASSERT_TRUE(Click(Main(), kNext));
+  {
+    SCOPED_TRACE("step 2");
+    expectTabOrder({kDestinationFolder, kBrowseDestination, kNext, kInstructions, kPrevious,
+                    kNameList, kOk});
+  }
+  ASSERT_TRUE(SetControlText(Main(), kDestinationFolder, " "));
+  ASSERT_TRUE(Click(Main(), kNext));
+  {
+    SCOPED_TRACE("step 3");
+    expectTabOrder({kCreateDataFile, kInstructions, kPrevious, kNameList, kOk});
+  }
+}
+
+struct EmptyFieldCase {
+  const char* name;
+  int step;             // the step whose field stays empty
+  int field;            // that field
+  const char* message;  // what Next shows
+};
+
+class EmptyFieldCheck : public VelorinScenario,
+                        public ::testing::WithParamInterface<EmptyFieldCase> {};
+
+TEST_P(EmptyFieldCheck, ShowsItsMessageAndStaysOnTheStep) {
+  const EmptyFieldCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(GoToStep(c.step, "Z:\\nowhere\\Soft01Cmt.txt", ""));
+  ExpectStep(c.step);
+  ASSERT_EQ(ControlText(Main(), c.field), "");
+
+  ASSERT_TRUE(PostClick(Main(), kNext));
+  MessageBoxView box;
+  HWND window = WaitForMessageBox(box);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(box.text, c.message);
+  EXPECT_EQ(box.caption, "velorin");
+  EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+  Screenshot(std::string("message-") + c.name, window);
+  ASSERT_NO_FATAL_FAILURE(Dismiss(window));
+
+  ExpectStep(c.step);
+  EXPECT_EQ(ControlText(Main(), c.field), "");
+  EXPECT_EQ(FindOwnedDialog(Main()), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wizard, EmptyFieldCheck,
+    ::testing::Values(EmptyFieldCase{"EmptySource", 1, kSourcePath, kEmptySourceMessage},
+                      EmptyFieldCase{"EmptyDestination", 2, kDestinationFolder,
+                                     kEmptyDestinationMessage}),
+    CaseName{});
+
+TEST_F(WizardWindow, ConversionWithTypedPathsWritesTheRecordsAndSaysSo) {
+  std::string golden;
+  ASSERT_TRUE(ReadFileBytes(GoldenRecordsPath(), golden)) << GoldenRecordsPath();
+  ASSERT_EQ(golden.size(), 33u * 129u);
+
+  // Both forms of the folder: without and with its final backslash.
+  const std::string folder = WorkPath("Bases");
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  ASSERT_NO_FATAL_FAILURE(GoToStep(3, SampleSourcePath(), folder));
+  ExpectStep(3);
+
+  for (const std::string& destination : {folder, folder + "\\"}) {
+    SCOPED_TRACE(destination);
+    ASSERT_TRUE(SetControlText(Main(), kDestinationFolder, destination));
+    ASSERT_TRUE(SetControlText(Main(), kInstructions, ExpectedPanelText(3)));
+    ASSERT_TRUE(Click(Main(), kCreateDataFile));
+    EXPECT_EQ(FindOwnedDialog(Main()), nullptr);
+    ExpectStep(3, std::string(kConversionCompleted));
+
+    std::string written;
+    ASSERT_TRUE(ReadFileBytes(JoinPath(folder, "velorin.bin"), written));
+    EXPECT_TRUE(written == golden) << "velorin.bin differs from the native converter's output ("
+                                   << written.size() << " bytes)";
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"velorin.bin"});
+  }
+  Screenshot("step3-conversion-done");
+}
+
+TEST_F(WizardWindow, MissingSourceIsNamedAndNothingIsCreated) {
+  const std::string source = WorkPath("Soft01Cmt.txt");
+  ASSERT_NO_FATAL_FAILURE(GoToStep(3, source, WorkFolder()));
+
+  ASSERT_TRUE(PostClick(Main(), kCreateDataFile));
+  MessageBoxView box;
+  HWND window = WaitForMessageBox(box);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(box.text, "Erreur de l'ouverture du fichier " + source);
+  EXPECT_EQ(box.caption, "velorin");
+  EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+  Screenshot("message-missing-source", window);
+  ASSERT_NO_FATAL_FAILURE(Dismiss(window));
+
+  ExpectStep(3);
+  EXPECT_TRUE(FolderEntries(WorkFolder()).empty());
+}
+
+// A destination the conversion cannot write: the message of the failure,
+// and whatever velorin.bin was there before stays as it was.
+struct UnwritableCase {
+  const char* name;
+  ConversionResult result;   // which message the window must show
+  bool folderExists;         // the destination folder
+  bool oldFileHeldOpen;      // an old velorin.bin, opened by another program
+  bool velorinBinIsAFolder;  // a folder named velorin.bin
+};
+
+class UnwritableDestination : public VelorinScenario,
+                              public ::testing::WithParamInterface<UnwritableCase> {};
+
+TEST_P(UnwritableDestination, IsReportedAndTheOldFileKept) {
+  const UnwritableCase& c = GetParam();
+  const std::string folder = WorkPath("Bases");
+  const std::string target = JoinPath(folder, "velorin.bin");
+  const std::string oldContent = "ancien velorin.bin";
+  if (c.folderExists) {
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  }
+  if (c.velorinBinIsAFolder) {
+    ASSERT_TRUE(CreateDirectoryA(target.c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(JoinPath(target, "garde.txt"), oldContent));
+  }
+  HANDLE reader = INVALID_HANDLE_VALUE;
+  if (c.oldFileHeldOpen) {
+    ASSERT_TRUE(WriteFileBytes(target, oldContent));
+    // As a program that reads the records would hold it: others may read.
+    reader = CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  }
+  const std::vector<std::string> before = FolderEntries(folder);
+
+  ASSERT_NO_FATAL_FAILURE(GoToStep(3, SampleSourcePath(), folder));
+  ASSERT_TRUE(PostClick(Main(), kCreateDataFile));
+  MessageBoxView box;
+  HWND window = WaitForMessageBox(box);
+  if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(box.text, ConversionMessage(c.result, SampleSourcePath(), folder));
+  EXPECT_EQ(box.caption, "velorin");
+  EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+  Screenshot(std::string("message-") + c.name, window);
+  ASSERT_NO_FATAL_FAILURE(Dismiss(window));
+
+  ExpectStep(3);
+  EXPECT_EQ(FolderEntries(folder), before) << "files were left behind or removed";
+  EXPECT_EQ(FolderExists(folder), c.folderExists);
+  std::string kept;
+  if (c.oldFileHeldOpen) {
+    ASSERT_TRUE(ReadFileBytes(target, kept));
+    EXPECT_EQ(kept, oldContent);
+  }
+  if (c.velorinBinIsAFolder) {
+    ASSERT_TRUE(ReadFileBytes(JoinPath(target, "garde.txt"), kept));
+    EXPECT_EQ(kept, oldContent);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wizard, UnwritableDestination,
+    ::testing::Values(
+        UnwritableCase{"MissingFolder", ConversionResult::DestinationCreateFailed, false, false,
+                       false},
+        UnwritableCase{"VelorinBinInUse", ConversionResult::DestinationWriteFailed, true, true,
+                       false},
+        UnwritableCase{"VelorinBinIsAFolder", ConversionResult::DestinationWriteFailed, true,
+                       false, true}),
+    CaseName{});
+
+// Each way of closing the window ends the program, at any step.
+enum class Closing { EnterInSourceField, EnterOnOk, Escape, CloseBox, OkButton };
+
+struct ClosingCase {
+  const char* name;
+  Closing how;
+  int step;
+};
+
+class EndingTheProgram : public VelorinScenario,
+                         public ::testing::WithParamInterface<ClosingCase> {};
+
+TEST_P(EndingTheProgram, EndsTheProcess) {
+  const ClosingCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(GoToStep(c.step, "Z:\\Soft01Cmt.txt", "Z:\\"));
+  switch (c.how) {
+    case Closing::EnterInSourceField:
+      ASSERT_TRUE(FocusControl(Main(), kSourcePath));
+      ASSERT_TRUE(PressKey(Main(), VK_RETURN));
+      break;
+    case Closing::EnterOnOk:
+      ASSERT_EQ(GetDlgCtrlID(FocusedWindow(Main())), kOk);
+      ASSERT_TRUE(PressKey(Main(), VK_RETURN));
+      break;
+    case Closing::Escape:
+      ASSERT_TRUE(PressKey(Main(), VK_ESCAPE));
+      break;
+    case Closing::CloseBox:
+      ASSERT_TRUE(PostMessageA(Main(), WM_SYSCOMMAND, SC_CLOSE, 0));
+      break;
+    case Closing::OkButton:
+      ASSERT_TRUE(PostClick(Main(), kOk));
+      break;
+  }
+  EXPECT_TRUE(Program().WaitForExit()) << "the program still runs";
+  EXPECT_TRUE(FolderEntries(WorkFolder()).empty()) << "the program left files behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Wizard, EndingTheProgram,
+                         ::testing::Values(ClosingCase{"EnterOnOkAtStart", Closing::EnterOnOk, 0},
+                                           ClosingCase{"EnterInSourceField",
+                                                       Closing::EnterInSourceField, 1},
+                                           ClosingCase{"EscapeAtStart", Closing::Escape, 0},
+                                           ClosingCase{"EscapeAtBuildStep", Closing::Escape, 3},
+                                           ClosingCase{"CloseBoxAtDestinationStep",
+                                                       Closing::CloseBox, 2},
+                                           ClosingCase{"OkButtonAtBuildStep", Closing::OkButton,
+                                                       3}),
+                         CaseName{});
+
+}  // namespace
+}  // namespace velorin::gui
