@@ -29,27 +29,9 @@ CString& CString::operator+=(const char* text) {
   return *this;
 }
 
-CString& CString::operator+=(char c) {
-  m_text += c;
-  return *this;
-}
-
 int CString::GetLength() const noexcept { return static_cast<int>(m_text.size()); }
 
-bool CString::IsEmpty() const noexcept { return m_text.empty(); }
-
 CString::operator const char*() const noexcept { return m_text.c_str(); }
-
-char CString::operator[](int index) const noexcept {
-  return m_text[static_cast<std::size_t>(index)];
-}
-
-int CString::Insert(int index, const char* text) {
-  std::size_t at = index < 0 ? 0 : static_cast<std::size_t>(index);
-  if (at > m_text.size()) at = m_text.size();
-  m_text.insert(at, ViewOf(text));
-  return GetLength();
-}
 
 char* CString::GetBuffer(int minLength) {
   if (minLength > GetLength()) m_text.resize(static_cast<std::size_t>(minLength));
@@ -88,6 +70,3 @@ bool operator==(const CString& left, const char* right) noexcept {
   return left.View() == ViewOf(right);
 }
 bool operator==(const char* left, const CString& right) noexcept { return right == left; }
-bool operator!=(const CString& left, const CString& right) noexcept { return !(left == right); }
-bool operator!=(const CString& left, const char* right) noexcept { return !(left == right); }
-bool operator!=(const char* left, const CString& right) noexcept { return !(right == left); }

@@ -2,7 +2,9 @@
 
 // CString: the framework's single-byte string (Windows-1252 bytes as they
 // stand; no code-page conversion, no wide characters). Only the operations
-// that the program uses.
+// that the program uses. The operations that build a string allocate; like
+// the standard strings they rest on, they end the program when memory runs
+// out (nothing is caught), and they throw nothing else.
 
 #include <string>
 #include <string_view>
@@ -17,20 +19,13 @@ class CString {
   CString& operator=(const char* text);
   CString& operator+=(const CString& text);
   CString& operator+=(const char* text);
-  CString& operator+=(char c);
 
   // Number of bytes, without the terminating NUL.
   int GetLength() const noexcept;
-  bool IsEmpty() const noexcept;
   // The bytes followed by a NUL; valid until the string is next changed.
   operator const char*() const noexcept;  // NOLINT: implicit by design
-  // The byte at `index`; 0 <= index < GetLength().
-  char operator[](int index) const noexcept;
+  // The bytes, for the standard library's side of the program.
   std::string_view View() const noexcept { return m_text; }
-
-  // Inserts `text` before the byte at `index` (clamped to 0..GetLength())
-  // and returns the new length.
-  int Insert(int index, const char* text);
 
   // Gives direct write access to a buffer of at least `minLength` bytes plus
   // a NUL, keeping the current text in it. The caller writes into it, then
@@ -51,6 +46,3 @@ CString operator+(const char* left, const CString& right);
 bool operator==(const CString& left, const CString& right) noexcept;
 bool operator==(const CString& left, const char* right) noexcept;
 bool operator==(const char* left, const CString& right) noexcept;
-bool operator!=(const CString& left, const CString& right) noexcept;
-bool operator!=(const CString& left, const char* right) noexcept;
-bool operator!=(const char* left, const CString& right) noexcept;

@@ -15,7 +15,17 @@
 //
 // An entry holds a plain function (a thunk generated from the handler's
 // member pointer), so every handler keeps its own exact type: no member
-// pointer is ever cast to another type.
+// pointer is ever cast to another type. The macros check each handler's
+// signature at compile time.
+//
+// DECLARE_MESSAGE_MAP() leaves the class declaration in its private part:
+// write it last, or follow it with an access specifier.
+//
+// Windows dispatch a message to the first entry of the chain that takes it
+// (CWnd::OnWndMsg); WM_COMMAND goes to the command entries with the same
+// notification code and a range holding the command ID (OnCmdMsg). A dialog
+// hands the commands that its chain leaves alone on to the application
+// object's chain.
 
 #include <windows.h>
 

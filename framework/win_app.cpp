@@ -40,13 +40,7 @@ CString TitleFromPath(const char* path) {
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
 END_MESSAGE_MAP()
 
-CWinApp::CWinApp(const char* appName) noexcept {
-  g_app = this;
-  if (appName != nullptr) {
-    m_strAppName = appName;
-    m_pszAppName = m_strAppName;
-  }
-}
+CWinApp::CWinApp() noexcept { g_app = this; }
 
 CWinApp::~CWinApp() {
   if (g_app == this) g_app = nullptr;
@@ -54,7 +48,6 @@ CWinApp::~CWinApp() {
 
 void CWinApp::InitFromModule(HINSTANCE instance) noexcept {
   m_hInstance = instance;
-  if (m_pszAppName != nullptr) return;
   char path[MAX_PATH + 1] = {};
   const DWORD length = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
   // 0 is a failure and MAX_PATH a cut name: no title then, and the message
@@ -73,6 +66,8 @@ int CWinApp::Run() {
   // GetMessage returns -1 on an error (an invalid window handle), which
   // would repeat for ever: stop then as at WM_QUIT.
   while (::GetMessageA(&message, nullptr, 0, 0) > 0) {
+    // Both results only tell whether something was translated or what the
+    // window answered; neither is a failure.
     ::TranslateMessage(&message);
     ::DispatchMessageA(&message);
   }

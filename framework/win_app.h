@@ -15,10 +15,10 @@ constexpr UINT ID_HELP = 57670;
 
 class CWinApp : public CCmdTarget {
  public:
-  // Registers the object as the application (one per process). With no
-  // name, the title is the executable's file name without its extension;
-  // it becomes known when AfxWinMain starts.
-  explicit CWinApp(const char* appName = nullptr) noexcept;
+  // Registers the object as the application (one per process). Its title
+  // is the executable's file name without its extension; it becomes known
+  // when AfxWinMain starts.
+  CWinApp() noexcept;
   ~CWinApp() override;
 
   // The application's main window; its object belongs to whoever created it.

@@ -90,6 +90,9 @@ void CWnd::Unsubclass() noexcept {
   if (m_pfnSuper == nullptr) return;
   // Put the window's own procedure back only while ours is still the one
   // installed; someone who subclassed after us keeps theirs.
+  // Failing that, the window (about to be destroyed, or already gone) keeps
+  // our procedure, which passes every message of a window without an object
+  // to the platform's default.
   if (::GetWindowLongPtrA(m_hWnd, GWLP_WNDPROC) ==
       reinterpret_cast<LONG_PTR>(&CWnd::SubclassProc)) {
     ::SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
@@ -183,11 +186,11 @@ void CWnd::GetWindowRect(LPRECT rect) const noexcept {
 }
 
 void CWnd::ScreenToClient(LPRECT rect) const noexcept {
-  // A rectangle is two points; MapWindowPoints also handles mirrored windows.
+  // A rectangle is two points; MapWindowPoints also handles mirrored
+  // windows. Its result (the offset, 0 also when nothing moved) tells no
+  // failure apart, and a window that is gone has no coordinates to give.
   ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<LPPOINT>(rect), 2);
 }
-
-void CWnd::ScreenToClient(LPPOINT point) const noexcept { ::ScreenToClient(m_hWnd, point); }
 
 BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy,
                         UINT flags) noexcept {
@@ -199,18 +202,23 @@ BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT flags) noexcept {
   const DWORD style = static_cast<DWORD>(::GetWindowLongPtrA(m_hWnd, GWL_EXSTYLE));
   const DWORD newStyle = (style & ~remove) | add;
   if (newStyle == style) return FALSE;
-  ::SetWindowLongPtrA(m_hWnd, GWL_EXSTYLE, static_cast<LONG_PTR>(newStyle));
+  ::SetLastError(0);
+  if (::SetWindowLongPtrA(m_hWnd, GWL_EXSTYLE, static_cast<LONG_PTR>(newStyle)) == 0 &&
+      ::GetLastError() != 0) {
+    return FALSE;
+  }
   if (flags != 0) {
     // The frame is drawn from the style only when the window is told to
-    // recompute it, which is what the caller's flags ask for.
+    // recompute it, which is what the caller's flags ask for; if that fails
+    // the new frame shows at the next repaint.
     ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
                    SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | flags);
   }
   return TRUE;
 }
 
-void CWnd::CenterWindow(CWnd* alternateOwner) noexcept {
-  HWND owner = alternateOwner != nullptr ? alternateOwner->m_hWnd : ::GetWindow(m_hWnd, GW_OWNER);
+void CWnd::CenterWindow() noexcept {
+  HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
   // An owner that cannot be seen is no reference for the eye.
   if (owner != nullptr && (!::IsWindowVisible(owner) || ::IsIconic(owner))) owner = nullptr;
 
@@ -250,7 +258,11 @@ HICON CWnd::SetIcon(HICON icon, BOOL bigIcon) noexcept {
 }
 
 void CWnd::SetRedraw(BOOL redraw) noexcept {
+  // WM_SETREDRAW has no result.
   ::SendMessageA(m_hWnd, WM_SETREDRAW, static_cast<WPARAM>(redraw), 0);
 }
 
-void CWnd::Invalidate(BOOL erase) noexcept { ::InvalidateRect(m_hWnd, nullptr, erase); }
+void CWnd::Invalidate() noexcept {
+  // Fails only for a window that is gone, which has nothing to repaint.
+  ::InvalidateRect(m_hWnd, nullptr, TRUE);
+}

@@ -31,8 +31,6 @@ class CWnd : public CCmdTarget {
 
   HWND m_hWnd = nullptr;
 
-  HWND GetSafeHwnd() const noexcept { return m_hWnd; }
-
   // The object attached to `hWnd`, or null.
   static CWnd* FromHandlePermanent(HWND hWnd) noexcept;
   // The attached object, else a temporary wrapper (see above); null for a
@@ -68,18 +66,18 @@ class CWnd : public CCmdTarget {
   // Rectangles; on failure the rectangle is emptied.
   void GetClientRect(LPRECT rect) const noexcept;
   void GetWindowRect(LPRECT rect) const noexcept;
+  // Converts a rectangle from screen to this window's client coordinates.
   void ScreenToClient(LPRECT rect) const noexcept;
-  void ScreenToClient(LPPOINT point) const noexcept;
   // `insertAfter` null means the top of the z-order (ignored with
   // SWP_NOZORDER).
   BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags) noexcept;
   // Removes then adds extended styles; with `flags` not 0 the frame is
   // updated by SetWindowPos with those flags. TRUE when the styles changed.
   BOOL ModifyStyleEx(DWORD remove, DWORD add, UINT flags = 0) noexcept;
-  // Centres this top-level window over `alternateOwner`, else over its owner
-  // when that is visible and not minimised, else over the work area of its
-  // monitor; the window is kept inside that work area.
-  void CenterWindow(CWnd* alternateOwner = nullptr) noexcept;
+  // Centres this top-level window over its owner when that is visible and
+  // not minimised, else over the work area of its monitor; the window is
+  // kept inside that work area. A window that cannot be placed stays put.
+  void CenterWindow() noexcept;
 
   // The parent window (attached object or temporary wrapper), or null.
   CWnd* GetParent() const noexcept;
@@ -88,8 +86,8 @@ class CWnd : public CCmdTarget {
   HICON SetIcon(HICON icon, BOOL bigIcon) noexcept;
   // Turns the window's redrawing off or on (WM_SETREDRAW).
   void SetRedraw(BOOL redraw = TRUE) noexcept;
-  // Marks the whole client area for repainting.
-  void Invalidate(BOOL erase = TRUE) noexcept;
+  // Marks the whole client area for repainting, background included.
+  void Invalidate() noexcept;
 
  protected:
   // Hands the message being dispatched to the window's default processing
