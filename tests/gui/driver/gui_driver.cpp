@@ -341,28 +341,31 @@ int ListBoxCount(HWND list) {
   return static_cast<int>(count);
 }
 
+std::string ListBoxItem(HWND list, int index) {
+  LRESULT length = 0;
+  if (!SendWithTimeout(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0, length) ||
+      length < 0) {
+    return std::string();
+  }
+  // Wine hands another process's LB_GETTEXT over as the list's own Unicode
+  // text even to an ANSI sender; asking for Unicode and converting with
+  // the ANSI code page gives the bytes the program added, on Windows too.
+  std::wstring wide(static_cast<std::size_t>(length) + 1, L'\0');
+  DWORD_PTR copied = 0;
+  if (!SendMessageTimeoutW(list, LB_GETTEXT, static_cast<WPARAM>(index),
+                           reinterpret_cast<LPARAM>(wide.data()), SMTO_ABORTIFHUNG, kSendTimeoutMs,
+                           &copied) ||
+      static_cast<LRESULT>(copied) < 0) {
+    return std::string();
+  }
+  wide.resize(static_cast<std::size_t>(copied));
+  return NarrowText(wide);
+}
+
 std::vector<std::string> ListBoxItems(HWND list) {
   std::vector<std::string> items;
   const int count = ListBoxCount(list);
-  for (int i = 0; i < count; ++i) {
-    LRESULT length = 0;
-    if (!SendWithTimeout(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0, length) || length < 0) {
-      break;
-    }
-    // Wine hands another process's LB_GETTEXT over as the list's own Unicode
-    // text even to an ANSI sender; asking for Unicode and converting with
-    // the ANSI code page gives the bytes the program added, on Windows too.
-    std::wstring wide(static_cast<std::size_t>(length) + 1, L'\0');
-    DWORD_PTR copied = 0;
-    if (!SendMessageTimeoutW(list, LB_GETTEXT, static_cast<WPARAM>(i),
-                             reinterpret_cast<LPARAM>(wide.data()), SMTO_ABORTIFHUNG,
-                             kSendTimeoutMs, &copied) ||
-        static_cast<LRESULT>(copied) < 0) {
-      break;
-    }
-    wide.resize(static_cast<std::size_t>(copied));
-    items.push_back(NarrowText(wide));
-  }
+  for (int i = 0; i < count; ++i) items.push_back(ListBoxItem(list, i));
   return items;
 }
 

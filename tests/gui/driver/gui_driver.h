@@ -133,8 +133,9 @@ bool PostClick(HWND dialog, int id);
 // Enter and Escape as a dialog does).
 bool PressKey(HWND window, WORD virtualKey);
 
-// The list box's entries in order.
+// The list box's entries in order; one entry ("" when there is none).
 std::vector<std::string> ListBoxItems(HWND list);
+std::string ListBoxItem(HWND list, int index);
 int ListBoxCount(HWND list);
 
 // --- Dialogs and message boxes ------------------------------------------------
