@@ -47,9 +47,13 @@ double Number(std::string_view line, Field field) noexcept {
 
 // The host program reads the doubles little-endian whatever machine wrote them.
 void PutDouble(unsigned char* out, double value) noexcept {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(out, &value, sizeof value);  // the same bytes, in one store
+#else
   std::uint64_t bits = 0;
   std::memcpy(&bits, &value, sizeof bits);
   for (std::size_t i = 0; i < 8; ++i) out[i] = static_cast<unsigned char>((bits >> (8 * i)) & 0xFFu);
+#endif
 }
 
 double GetDouble(const unsigned char* in) noexcept {

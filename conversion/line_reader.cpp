@@ -55,23 +55,39 @@ int LineReader::NextTranslatedChar() noexcept {
 }
 
 bool LineReader::ReadLineInBuffer(std::string_view& line) noexcept {
-  // The common case: the whole line lies in the buffer and has nothing to
-  // translate, so it can be handed out where it stands.
+  // The common case: the whole line lies in the buffer, ends in LF or CR LF
+  // and holds no other CR and no Ctrl-Z, so it can be handed out where it
+  // stands. Everything else goes character by character.
   const std::size_t available = m_end - m_pos;
-  const std::size_t window = available < kMaxLineLength ? available : kMaxLineLength;
-  const unsigned char* start = m_buffer + m_pos;
+  // A line of 499 characters ending in CR LF takes 500 bytes.
+  const std::size_t window = available < kMaxLineLength + 1 ? available : kMaxLineLength + 1;
+  unsigned char* start = m_buffer + m_pos;
   const void* lineFeed = std::memchr(start, '\n', window);
-  std::size_t length = kMaxLineLength;
+  std::size_t textBytes = 0;     // before the line end
+  std::size_t consumed = 0;      // bytes taken from the buffer
+  std::size_t lineLength = 0;    // characters of the translated line
+  bool crLf = false;
   if (lineFeed != nullptr) {
-    length = static_cast<std::size_t>(static_cast<const unsigned char*>(lineFeed) - start) + 1;
-  } else if (window < kMaxLineLength) {
+    const std::size_t lf = static_cast<std::size_t>(static_cast<const unsigned char*>(lineFeed) - start);
+    crLf = lf > 0 && start[lf - 1] == '\r';
+    textBytes = crLf ? lf - 1 : lf;
+    consumed = lf + 1;
+    lineLength = textBytes + 1;
+    if (lineLength > kMaxLineLength) return false;
+  } else if (window > kMaxLineLength) {
+    textBytes = kMaxLineLength;  // no line end within 499 characters: a piece
+    consumed = kMaxLineLength;
+    lineLength = kMaxLineLength;
+  } else {
     return false;  // the line goes on past the buffer
   }
-  if (std::memchr(start, '\r', length) != nullptr || std::memchr(start, kCtrlZ, length) != nullptr) {
+  if (std::memchr(start, '\r', textBytes) != nullptr || std::memchr(start, kCtrlZ, textBytes) != nullptr) {
     return false;
   }
-  m_pos += length;
-  line = TextBeforeNul(reinterpret_cast<const char*>(start), length);
+  // The CR is consumed with this line; its place takes the translated LF.
+  if (crLf) start[textBytes] = '\n';
+  m_pos += consumed;
+  line = TextBeforeNul(reinterpret_cast<const char*>(start), lineLength);
   return true;
 }
 

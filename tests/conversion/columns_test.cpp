@@ -111,6 +111,15 @@ const NumberCase kNumberCases[] = {
     {"1.00000000000000011102230246251565404236316680908203125", 1.0, 55},  // 1 + 2^-53, a tie
     {"1.000000000000000111022302462515654042363166809082031250001", 0x1.0000000000001p0, 59},
     {"0.1", 0x1.999999999999ap-4, 3},
+    // Where one exact division or multiplication suffices and where not.
+    {"123456789012345e7", 1234567890123450000000.0, 17},   // 15 digits, 10^7
+    {"1234567890123456e7", 12345678901234560000000.0, 18},  // 16 digits
+    {"0.000000000000000000001", 1e-21, 23},                 // leading zeros count as digits
+    {"1e22", 1e22, 4},
+    {"1e23", 0x1.52d02c7e14af6p+76, 4},  // 10^23 is no double: 9.999999999999999e22
+    {"1e-22", 1e-22, 5},
+    {"1e-23", 1e-23, 5},
+    {"-0e-400", -0.0, 7},
     {"2.2250738585072011e-308", 0x0.fffffffffffffp-1022, 23},  // largest subnormal
     {"1.7976931348623158e308", 0x1.fffffffffffffp1023, 22},
     // Out of range.
@@ -145,6 +154,11 @@ TEST_P(NumberGrammarTest, ReadsTheLongestNumberPrefix) {
       << "got " << std::hexfloat << number.value << ", expected " << c.expected;
   EXPECT_EQ(number.length, c.length);
   EXPECT_EQ(Bits(ParseLeadingNumber(c.text)), Bits(c.expected));
+  // The same text as a field between other columns reads the same.
+  if (c.text[0] != ' ') {
+    const std::string line = std::string("ab") + c.text + "  7\n";
+    EXPECT_EQ(Bits(ColumnNumber(line, 2, std::strlen(c.text) + 2)), Bits(c.expected)) << "as a field";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, NumberGrammarTest, ::testing::ValuesIn(kNumberCases));
