@@ -17,7 +17,9 @@
 #
 # DIR/session.env holds the variables; cmake/wine-run.sh sources it.
 # Environment: VELORIN_XVFB_FIRST_DISPLAY (default 90), the first display
-# number tried; VELORIN_WINE_LANG (default C.UTF-8), the locale Wine runs in.
+# number tried; VELORIN_WINE_DISPLAY, an X display to use instead of a new
+# Xvfb (e.g. :0, to see the windows); VELORIN_WINE_LANG (default C.UTF-8),
+# the locale Wine runs in.
 set -euo pipefail
 
 die() { echo "wine-session: $*" >&2; exit 1; }
@@ -120,7 +122,8 @@ session_alive() {
   [ -f "$dir/session.env" ] || return 1
   (
     load_env
-    is_alive "$VELORIN_XVFB_PID" && is_alive "$VELORIN_WINESERVER_PID" &&
+    { [ -z "$VELORIN_XVFB_PID" ] || is_alive "$VELORIN_XVFB_PID"; } &&
+      is_alive "$VELORIN_WINESERVER_PID" &&
       [ -S "$(server_socket_of "$VELORIN_WINESERVER_PID")" ]
   )
 }
@@ -136,7 +139,12 @@ start_session() {
   mkdir -p "$prefix"
   : >"$log"
 
-  start_xvfb "$log"
+  xvfb_pid=
+  if [ -n "${VELORIN_WINE_DISPLAY:-}" ]; then
+    display=$VELORIN_WINE_DISPLAY
+  else
+    start_xvfb "$log"
+  fi
 
   export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
     DISPLAY="$display" LANG="$lang" WINELOADER="$wine64"
@@ -152,9 +160,12 @@ start_session() {
   # open, the test's output pipe.
   "$wine64" wineboot --init </dev/null >>"$log" 2>&1 9>&- || die "wineboot failed (see $log)"
   # No window manager runs on Xvfb: Wine draws the window frames itself, and
-  # closing a window no longer waits for a manager's answer.
-  "$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
-    </dev/null >>"$log" 2>&1 9>&- || die "could not set Managed=N (see $log)"
+  # closing a window no longer waits for a manager's answer. On a display of
+  # the user's, the windows stay under the user's window manager.
+  local managed=N
+  [ -n "$xvfb_pid" ] || managed=Y
+  "$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d "$managed" /f \
+    </dev/null >>"$log" 2>&1 9>&- || die "could not set Managed=$managed (see $log)"
 
   # A session that lives until it is stopped keeps its desktop open (see
   # wine-desktop-keeper.cpp); one that ends itself when idle must not, since
@@ -165,7 +176,7 @@ start_session() {
   watcher_pid=
   if [ "$mode" = reuse ]; then
     # The server ends on its own once idle; the display follows it.
-    setsid bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done; kill "$2" 2>/dev/null' \
+    setsid bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done; [ -z "$2" ] || kill "$2" 2>/dev/null' \
       watcher "$server_pid" "$xvfb_pid" </dev/null >/dev/null 2>&1 9>&- &
     watcher_pid=$!
   fi
