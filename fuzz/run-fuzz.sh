@@ -13,14 +13,25 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source_dir=$(dirname "$here")
 seconds=${1:-60}
-build_dir=${2:-$source_dir/build/fuzz}
+build_dir=$(realpath -m "${2:-$source_dir/build/fuzz}")
 jobs=${JOBS:-1}
 
+# The build's output is shown only when it fails.
+quietly() {
+  local log
+  log=$(mktemp)
+  if ! "$@" >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    echo "run-fuzz: failed: $*" >&2
+    exit 1
+  fi
+  rm -f "$log"
+}
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-  cmake -S "$source_dir" --preset fuzz -B "$build_dir" >/dev/null
+  (cd "$source_dir" && quietly cmake --preset fuzz -B "$build_dir")
 fi
-cmake --build "$build_dir" --target velorin_fuzz_elements >/dev/null
-build_dir=$(cd "$build_dir" && pwd)
+quietly cmake --build "$build_dir" --target velorin_fuzz_elements
 
 fuzzer="$build_dir/fuzz/velorin_fuzz_elements"
 corpus="$build_dir/fuzz-corpus"
