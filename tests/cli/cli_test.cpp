@@ -84,6 +84,9 @@ struct UsageCase {
   int exitCode;
 };
 
+// Test names and failure reports show the case by its label.
+void PrintTo(const UsageCase& c, std::ostream* out) { *out << c.label; }
+
 class CliUsage : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(CliUsage, ExitCodeAndStream) {
@@ -151,6 +154,8 @@ struct FailureCase {
   const char* label;
   std::function<FailureSetup(const ScratchFolder&)> prepare;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.label; }
 
 class CliFailure : public ::testing::TestWithParam<FailureCase> {};
 
@@ -259,6 +264,8 @@ struct CountCase {
   std::string expectedCountText;
   std::size_t records;
 };
+
+void PrintTo(const CountCase& c, std::ostream* out) { *out << c.label; }
 
 class CliRecordCount : public ::testing::TestWithParam<CountCase> {};
 
