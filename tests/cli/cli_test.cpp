@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,23 +18,24 @@
 namespace velorin::testing {
 namespace {
 
+using test::MakeFolder;
+using test::ProjectDataFile;
+using test::ReadFileBytes;
+using test::ScratchFolder;
+using test::TestDataFile;
+using test::WriteFileBytes;
+
 constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-std::string ProjectFile(const char* folder, const char* name) {
-  return std::string(folder) + kPathSeparator + name;
-}
+std::string SamplePath() { return ProjectDataFile("Soft01Cmt-sample.txt"); }
 
-std::string SamplePath() { return ProjectFile(VELORIN_TEST_DATA_DIR, "Soft01Cmt-sample.txt"); }
-
-std::string GoldenPath() {
-  return ProjectFile(VELORIN_TEST_FILES_DIR, "Soft01Cmt-sample.velorin.bin");
-}
+std::string GoldenPath() { return TestDataFile("Soft01Cmt-sample.velorin.bin"); }
 
 ProgramRun RunConverter(const std::vector<std::string>& arguments, const ScratchFolder& scratch,
                         const std::string& standardOutputPath = std::string()) {
-  ProgramRun run = RunProgram(ConverterPath(), arguments, scratch.path(),
+  ProgramRun run = RunProgram(ConverterPath(), arguments, scratch.Path(),
                               std::chrono::seconds(60), standardOutputPath);
   EXPECT_TRUE(run.started) << ConverterPath();
   EXPECT_FALSE(run.timedOut);
@@ -60,19 +62,19 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 // velorin.bin of the sample as the library writes it in this build.
 std::string LibraryConversionOfSample(const ScratchFolder& scratch) {
-  const std::string folder = scratch / "par-la-bibliotheque";
+  const std::string folder = scratch.File("par-la-bibliotheque");
   EXPECT_TRUE(MakeFolder(folder));
   EXPECT_EQ(ConvertElementFile(SamplePath(), folder), ConversionResult::Completed);
-  std::string bytes;
-  EXPECT_TRUE(ReadBytes(DestinationFilePath(folder), bytes));
-  return bytes;
+  const std::optional<std::string> bytes = ReadFileBytes(DestinationFilePath(folder));
+  EXPECT_TRUE(bytes);
+  return bytes.value_or(std::string());
 }
 
 // The committed reference bytes of the sample's velorin.bin.
 std::string GoldenRecordFile() {
-  std::string golden;
-  EXPECT_TRUE(ReadBytes(GoldenPath(), golden)) << GoldenPath();
-  return golden;
+  const std::optional<std::string> golden = ReadFileBytes(GoldenPath());
+  EXPECT_TRUE(golden) << GoldenPath();
+  return golden.value_or(std::string());
 }
 
 // ---------------------------------------------------------------------------
@@ -170,14 +172,14 @@ TEST_P(CliFailure, ExitsWithOneAndExplainsOnStandardError) {
 }
 
 std::string MadeFolder(const ScratchFolder& scratch, const char* name) {
-  const std::string folder = scratch / name;
+  const std::string folder = scratch.File(name);
   EXPECT_TRUE(MakeFolder(folder));
   return folder;
 }
 
 std::string WrittenFile(const ScratchFolder& scratch, const char* name, std::size_t size) {
-  const std::string path = scratch / name;
-  EXPECT_TRUE(WriteBytes(path, std::string(size, 'x')));
+  const std::string path = scratch.File(name);
+  EXPECT_TRUE(WriteFileBytes(path, std::string(size, 'x')));
   return path;
 }
 
@@ -188,8 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"ConvertMissingSource",
                     [](const ScratchFolder& s) {
-                      const std::string source = s / "absent.txt";
-                      return FailureSetup{{source, s.path()}, kOpenErrorText + source};
+                      const std::string source = s.File("absent.txt");
+                      return FailureSetup{{source, s.Path()}, kOpenErrorText + source};
                     }},
         FailureCase{"ConvertSourceIsAFolder",
                     [](const ScratchFolder& s) {
@@ -198,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         FailureCase{"ConvertDestinationMissing",
                     [](const ScratchFolder& s) {
-                      const std::string folder = s / "absent";
+                      const std::string folder = s.File("absent");
                       return FailureSetup{{SamplePath(), folder}, folder};
                     }},
         FailureCase{"ConvertDestinationUnderAFile",
@@ -209,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         FailureCase{"NamesMissingSource",
                     [](const ScratchFolder& s) {
-                      const std::string source = s / "absent.txt";
+                      const std::string source = s.File("absent.txt");
                       return FailureSetup{{"--names", source}, kOpenErrorText + source};
                     }},
         FailureCase{"NamesSourceIsAFolder",
@@ -219,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         FailureCase{"DumpMissingFile",
                     [](const ScratchFolder& s) {
-                      const std::string path = s / "absent.bin";
+                      const std::string path = s.File("absent.bin");
                       return FailureSetup{{"--dump", path}, kOpenErrorText + path};
                     }},
         FailureCase{"DumpFolder",
@@ -251,11 +253,11 @@ TEST(CliConvert, SampleGivesTheReferenceFileAndReportsItsRecords) {
             "33 enregistrements écrits dans " + DestinationFilePath(destination) + "\n");
   EXPECT_EQ(run.standardError, "");
 
-  std::string written;
-  ASSERT_TRUE(ReadBytes(DestinationFilePath(destination), written));
-  EXPECT_EQ(written.size(), 33 * kCometRecordSize);
-  EXPECT_TRUE(written == GoldenRecordFile());
-  EXPECT_TRUE(written == LibraryConversionOfSample(scratch));
+  const std::optional<std::string> written = ReadFileBytes(DestinationFilePath(destination));
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->size(), 33 * kCometRecordSize);
+  EXPECT_TRUE(*written == GoldenRecordFile());
+  EXPECT_TRUE(*written == LibraryConversionOfSample(scratch));
 }
 
 struct CountCase {
@@ -271,8 +273,8 @@ class CliRecordCount : public ::testing::TestWithParam<CountCase> {};
 
 TEST_P(CliRecordCount, ReportsTheRecordsOfTheWrittenFile) {
   const ScratchFolder scratch;
-  const std::string source = scratch / "source.txt";
-  ASSERT_TRUE(WriteBytes(source, GetParam().source));
+  const std::string source = scratch.File("source.txt");
+  ASSERT_TRUE(WriteFileBytes(source, GetParam().source));
   // A folder given with its final separator names the same velorin.bin.
   const std::string destination = MadeFolder(scratch, "dossier é");
   for (const std::string& folderText : {destination, destination + kPathSeparator}) {
@@ -280,9 +282,9 @@ TEST_P(CliRecordCount, ReportsTheRecordsOfTheWrittenFile) {
     ASSERT_EQ(run.exitCode, kExitSuccess) << run.standardError;
     EXPECT_EQ(run.standardOutput, GetParam().expectedCountText + " dans " +
                                       destination + kPathSeparator + "velorin.bin\n");
-    std::string written;
-    ASSERT_TRUE(ReadBytes(DestinationFilePath(destination), written));
-    EXPECT_EQ(written.size(), GetParam().records * kCometRecordSize);
+    const std::optional<std::string> written = ReadFileBytes(DestinationFilePath(destination));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->size(), GetParam().records * kCometRecordSize);
   }
 }
 
@@ -295,12 +297,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CliConvert, SourceStartingWithADashGoesAfterTheSeparator) {
   const ScratchFolder scratch;
-  const std::string source = scratch / "-tiret.txt";
-  ASSERT_TRUE(WriteBytes(source, "C/2020 F3 NEOWISE\n"));
-  const ProgramRun run = RunConverter({"--", source, scratch.path()}, scratch);
+  const std::string source = scratch.File("-tiret.txt");
+  ASSERT_TRUE(WriteFileBytes(source, "C/2020 F3 NEOWISE\n"));
+  const ProgramRun run = RunConverter({"--", source, scratch.Path()}, scratch);
   EXPECT_EQ(run.exitCode, kExitSuccess) << run.standardError;
   EXPECT_EQ(run.standardOutput,
-            "1 enregistrement écrit dans " + DestinationFilePath(scratch.path()) + "\n");
+            "1 enregistrement écrit dans " + DestinationFilePath(scratch.Path()) + "\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -314,10 +316,10 @@ std::string TrimmedColumnWhitespace(const std::string& text) {
 }
 
 TEST(CliNames, SampleNamesAreItsTrimmedFirstFortySevenColumns) {
-  std::string sample;
-  ASSERT_TRUE(ReadBytes(SamplePath(), sample));
+  const std::optional<std::string> sample = ReadFileBytes(SamplePath());
+  ASSERT_TRUE(sample);
   std::string expected;
-  for (const std::string& line : SplitLines(sample)) {
+  for (const std::string& line : SplitLines(*sample)) {
     expected += TrimmedColumnWhitespace(line.substr(0, 47)) + "\n";
   }
   const ScratchFolder scratch;
@@ -344,20 +346,20 @@ TEST(CliNames, ListOneNamePerRecordOnAnAwkwardFile) {
       "Dernier avant Ctrl-Z"};
 
   const ScratchFolder scratch;
-  const std::string sourcePath = scratch / "source.txt";
-  ASSERT_TRUE(WriteBytes(sourcePath, source));
+  const std::string sourcePath = scratch.File("source.txt");
+  ASSERT_TRUE(WriteFileBytes(sourcePath, source));
   const ProgramRun names = RunConverter({"--names", sourcePath}, scratch);
   ASSERT_EQ(names.exitCode, kExitSuccess) << names.standardError;
   EXPECT_EQ(SplitLines(names.standardOutput), expectedNames);
 
-  ASSERT_EQ(RunConverter({sourcePath, scratch.path()}, scratch).exitCode, kExitSuccess);
-  std::string records;
-  ASSERT_TRUE(ReadBytes(DestinationFilePath(scratch.path()), records));
-  ASSERT_EQ(records.size(), expectedNames.size() * kCometRecordSize);
+  ASSERT_EQ(RunConverter({sourcePath, scratch.Path()}, scratch).exitCode, kExitSuccess);
+  const std::optional<std::string> records = ReadFileBytes(DestinationFilePath(scratch.Path()));
+  ASSERT_TRUE(records);
+  ASSERT_EQ(records->size(), expectedNames.size() * kCometRecordSize);
   for (std::size_t i = 0; i < expectedNames.size(); ++i) {
     std::string field = expectedNames[i].substr(0, kCometNameFieldSize);
     field.resize(kCometNameFieldSize, '\0');
-    EXPECT_EQ(records.substr(i * kCometRecordSize + 9, kCometNameFieldSize), field) << i;
+    EXPECT_EQ(records->substr(i * kCometRecordSize + 9, kCometNameFieldSize), field) << i;
   }
 }
 
@@ -380,8 +382,8 @@ std::vector<std::string> Words(const std::string& text) {
 
 TEST(CliDump, TableOfTheSampleHasOneRowPerRecordWithItsValues) {
   const ScratchFolder scratch;
-  const std::string recordFile = scratch / "velorin.bin";
-  ASSERT_TRUE(WriteBytes(recordFile, GoldenRecordFile()));
+  const std::string recordFile = scratch.File("velorin.bin");
+  ASSERT_TRUE(WriteFileBytes(recordFile, GoldenRecordFile()));
   const ProgramRun run = RunConverter({"--dump", recordFile}, scratch);
   ASSERT_EQ(run.exitCode, kExitSuccess) << run.standardError;
   EXPECT_EQ(run.standardError, "");
@@ -407,8 +409,8 @@ TEST(CliDump, TableOfTheSampleHasOneRowPerRecordWithItsValues) {
 
 TEST(CliDump, EmptyRecordFileGivesTheHeadingOnly) {
   const ScratchFolder scratch;
-  const std::string recordFile = scratch / "vide.bin";
-  ASSERT_TRUE(WriteBytes(recordFile, ""));
+  const std::string recordFile = scratch.File("vide.bin");
+  ASSERT_TRUE(WriteFileBytes(recordFile, ""));
   const ProgramRun run = RunConverter({"--dump", recordFile}, scratch);
   EXPECT_EQ(run.exitCode, kExitSuccess);
   EXPECT_EQ(SplitLines(run.standardOutput).size(), 1u);
@@ -424,8 +426,8 @@ TEST_P(CliFullOutput, FailsWhenStandardOutputIsFull) {
   const ScratchFolder scratch;
   std::vector<std::string> arguments = GetParam();
   if (arguments.back() == "<velorin.bin>") {
-    arguments.back() = scratch / "velorin.bin";
-    ASSERT_TRUE(WriteBytes(arguments.back(), GoldenRecordFile()));
+    arguments.back() = scratch.File("velorin.bin");
+    ASSERT_TRUE(WriteFileBytes(arguments.back(), GoldenRecordFile()));
   }
   const ProgramRun run = RunConverter(arguments, scratch, "/dev/full");
   EXPECT_EQ(run.exitCode, kExitFailure);

@@ -10,14 +10,12 @@
 #include <string>
 #include <utility>
 
+#include "test_files.h"
+
 namespace velorin {
 namespace {
 
-std::uint64_t Bits(double value) {
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
+using test::DoubleBits;
 
 // A 126-column line of blanks with a line feed, the given texts placed at
 // their first columns.
@@ -84,8 +82,8 @@ TEST(CometRecord, DecodeReadsBackWhatEncodeWrote) {
   const CometRecordBytes bytes = EncodeCometRecord(record);
   EXPECT_EQ(EncodeCometRecord(DecodeCometRecord(bytes)), bytes);
   const CometRecord decoded = DecodeCometRecord(bytes);
-  EXPECT_EQ(Bits(decoded.perihelionJd), Bits(record.perihelionJd));
-  EXPECT_EQ(Bits(decoded.col97Value), Bits(281.8097));
+  EXPECT_EQ(DoubleBits(decoded.perihelionJd), DoubleBits(record.perihelionJd));
+  EXPECT_EQ(DoubleBits(decoded.col97Value), DoubleBits(281.8097));
   EXPECT_EQ(std::string(decoded.name, 4), "Name");
 }
 
@@ -158,7 +156,7 @@ TEST(CometRecord, SemiMajorAxisReplacesQWhenTheOrbitIsClosed) {
   };
   for (const AxisCase& c : cases) {
     const CometRecord record = BuildCometRecord(Line({{64, c.q}, {79, c.e}}));
-    EXPECT_EQ(Bits(record.qOrSemiMajorAxis), c.expected) << "q " << c.q << " e " << c.e;
+    EXPECT_EQ(DoubleBits(record.qOrSemiMajorAxis), c.expected) << "q " << c.q << " e " << c.e;
   }
 }
 
@@ -239,7 +237,7 @@ TEST(CometRecord, PerihelionJulianDay) {
   };
   for (const PerihelionCase& c : cases) {
     const CometRecord record = BuildCometRecord(Line({{47, "2000"}, {52, "01"}, {55, "01"}, {57, c.fraction}}));
-    EXPECT_EQ(Bits(record.perihelionJd), c.expected) << c.what;
+    EXPECT_EQ(DoubleBits(record.perihelionJd), c.expected) << c.what;
   }
 }
 

@@ -3,17 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <ostream>
+
+#include "test_files.h"
 
 namespace velorin {
 namespace {
 
-std::uint64_t Bits(double value) {
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
+using test::DoubleBits;
 
 struct JulianDayCase {
   const char* what;
@@ -85,7 +82,7 @@ class JulianDayTest : public ::testing::TestWithParam<JulianDayCase> {};
 TEST_P(JulianDayTest, GivesTheExactBits) {
   const JulianDayCase& c = GetParam();
   const double jd = ComputeJulianDay(c.date);
-  EXPECT_EQ(Bits(jd), Bits(c.expected)) << "got " << std::hexfloat << jd << ", expected " << c.expected;
+  EXPECT_EQ(DoubleBits(jd), DoubleBits(c.expected)) << "got " << std::hexfloat << jd << ", expected " << c.expected;
 }
 
 INSTANTIATE_TEST_SUITE_P(Dates, JulianDayTest, ::testing::ValuesIn(kJulianDayCases));

@@ -7,13 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
-#include "temporary_folder.h"
+#include "test_files.h"
 #ifdef _WIN32
 #include "windows_folder_operations.h"
 #else
@@ -38,7 +36,7 @@ using PlatformOperations = PosixFolderOperations;
 class AnsweringOperations final : public PlatformOperations {
  public:
 #ifndef _WIN32
-  explicit AnsweringOperations(const fs::path& root) : PlatformOperations(root.string()) {}
+  explicit AnsweringOperations(const std::string& root) : PlatformOperations(root) {}
 #endif
   int ShowMessage(const std::string& /*text*/, unsigned type) noexcept override {
     boxes.push_back(type);
@@ -61,30 +59,27 @@ class FolderChoiceOnDisk : public ::testing::Test {
   // The path as the user would type it into the picker.
   std::string Typed(const std::string& relative) const {
 #ifdef _WIN32
-    return m_folder.Path().string() + "\\" + relative;
+    return m_folder.Path() + "\\" + relative;
 #else
     return relative;  // PosixFolderOperations puts it under the root
 #endif
   }
 
-  fs::path OnDisk(std::string relative) const {
+  std::string OnDisk(std::string relative) const {
 #ifndef _WIN32
     for (char& c : relative) {
       if (c == '\\') c = '/';
     }
 #endif
-    return m_folder.Path() / relative;
+    return m_folder.File(relative);
   }
 
   void MakeFile(const std::string& relative) const {
-    std::ofstream file(OnDisk(relative));
-    file << "x";
-    ASSERT_TRUE(file.good());
+    ASSERT_TRUE(test::WriteFileBytes(OnDisk(relative), "x")) << OnDisk(relative);
   }
 
   void MakeFolder(const std::string& relative) const {
-    std::error_code error;
-    ASSERT_TRUE(fs::create_directories(OnDisk(relative), error)) << error.message();
+    ASSERT_TRUE(test::MakeFolder(OnDisk(relative))) << OnDisk(relative);
   }
 
   std::optional<std::string> Check(const std::string& relative, int answer) {
@@ -95,7 +90,7 @@ class FolderChoiceOnDisk : public ::testing::Test {
   std::vector<unsigned> Boxes() const { return m_operations.boxes; }
 
  private:
-  TemporaryFolder m_folder;
+  test::ScratchFolder m_folder;
   AnsweringOperations m_operations;
 };
 

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,7 +21,7 @@
 #include "file_dialog.h"
 #include "gui_driver.h"
 #include "select_folder_dialog.h"
-#include "temporary_folder.h"
+#include "test_files.h"
 
 namespace velorin {
 namespace {
@@ -117,18 +116,17 @@ class DialogFolder : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(m_folder.Path().empty());
-    std::error_code error;
-    fs::create_directory(m_folder.Path() / "Alpha", error);
-    fs::create_directory(m_folder.Path() / "Beta", error);
-    std::ofstream(m_folder.Path() / "comets.txt") << "x";
-    std::ofstream(m_folder.Path() / "notes.doc") << "x";
-    m_root = m_folder.Path().string();
+    m_root = m_folder.Path();
+    ASSERT_TRUE(test::MakeFolder(Below("Alpha")));
+    ASSERT_TRUE(test::MakeFolder(Below("Beta")));
+    ASSERT_TRUE(test::WriteFileBytes(Below("comets.txt"), "x"));
+    ASSERT_TRUE(test::WriteFileBytes(Below("notes.doc"), "x"));
   }
 
   // A path below the folder, as the dialog shows it.
   std::string Below(const std::string& relative) const { return m_root + "\\" + relative; }
 
-  TemporaryFolder m_folder;
+  test::ScratchFolder m_folder;
   std::string m_root;
 };
 
@@ -388,7 +386,7 @@ TEST_F(FolderPicker, MissingNestedFolderIsCreatedOnYes) {
   });
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(picker.GetSelectedFolder(), typed.c_str());
-  EXPECT_TRUE(fs::is_directory(m_folder.Path() / "New" / "Level" / "Leaf"));
+  EXPECT_TRUE(fs::is_directory(Below("New\\Level\\Leaf")));
 }
 
 TEST_F(FolderPicker, NoCreatesNothingAndKeepsThePickerOpen) {
@@ -406,7 +404,7 @@ TEST_F(FolderPicker, NoCreatesNothingAndKeepsThePickerOpen) {
   });
   EXPECT_EQ(result, IDCANCEL);
   EXPECT_EQ(picker.GetSelectedFolder(), "");
-  EXPECT_FALSE(fs::exists(m_folder.Path() / "New"));
+  EXPECT_FALSE(fs::exists(Below("New")));
 }
 
 TEST_F(FolderPicker, TwoBackslashesInARowAreRefused) {

@@ -1,16 +1,13 @@
 // The name preview over small element files written for each case.
 
-#include <cstdio>
-#include <filesystem>
-#include <random>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "name_preview.h"
+#include "test_files.h"
 
 namespace velorin {
 namespace {
@@ -25,38 +22,19 @@ class RecordingNames final : public NameListSink {
 
 class NamePreviewTest : public ::testing::Test {
  protected:
-  NamePreviewTest() {
-    std::error_code error;
-    const auto base = std::filesystem::temp_directory_path(error);
-    // Test programs of several builds may run at once: a random part keeps
-    // their folders apart.
-    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    m_folder = base / ("velorin-name-preview-" + test + "-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(m_folder, error);
-  }
-  ~NamePreviewTest() override {
-    std::error_code error;
-    std::filesystem::remove_all(m_folder, error);
-  }
-
   // Writes `bytes` as they stand (binary) and returns the file's path.
   std::string WriteFile(const std::string& name, const std::string& bytes) {
-    const std::string path = (m_folder / name).string();
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    EXPECT_NE(file, nullptr) << path;
-    if (file != nullptr) {
-      EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
-      std::fclose(file);
-    }
+    const std::string path = m_folder.File(name);
+    EXPECT_TRUE(test::WriteFileBytes(path, bytes)) << path;
     return path;
   }
 
-  std::string Folder() const { return m_folder.string(); }
+  std::string Folder() const { return m_folder.Path(); }
 
   RecordingNames list;
 
  private:
-  std::filesystem::path m_folder;
+  test::ScratchFolder m_folder;
 };
 
 // A line of the Skymap layout with `name` in columns 0-46.
@@ -127,7 +105,7 @@ TEST_F(NamePreviewTest, MessagesOfTheOutcomes) {
 }
 
 TEST_F(NamePreviewTest, SampleFileListsItsThirtyThreeComets) {
-  EXPECT_EQ(ListCometNames(VELORIN_TEST_DATA_DIR "/Soft01Cmt-sample.txt", list),
+  EXPECT_EQ(ListCometNames(test::ProjectDataFile("Soft01Cmt-sample.txt"), list),
             PreviewOutcome::Completed);
   ASSERT_EQ(list.names.size(), 33u);
   EXPECT_EQ(list.names.front(), "C/1942 EA Vaisala");

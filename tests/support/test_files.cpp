@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include <gtest/gtest.h>
 
 #include "element_file.h"
 
@@ -30,6 +33,8 @@ int ProcessId() {
 #endif
 }
 
+// The system's temporary folder without a final separator; the working
+// folder when the system names none.
 std::string TemporaryRoot() {
   std::error_code error;
   std::string root = std::filesystem::temp_directory_path(error).string();
@@ -45,15 +50,19 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 }
 
 ScratchFolder::ScratchFolder() {
+  // Creating the folder is the test for a free name: mkdir fails on one that
+  // exists, so two test programs can never share a folder.
   static std::atomic<int> s_counter{0};
+  const std::string root = TemporaryRoot();
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    std::string candidate = JoinPath(TemporaryRoot(), "velorin-core-" + std::to_string(ProcessId()) +
-                                                          "-" + std::to_string(s_counter++));
+    const std::string candidate = JoinPath(
+        root, "velorin-test-" + std::to_string(ProcessId()) + "-" + std::to_string(s_counter++));
     if (MakeFolder(candidate)) {
       m_path = candidate;
       return;
     }
   }
+  ADD_FAILURE() << "no fresh folder could be made under " << root;
 }
 
 ScratchFolder::~ScratchFolder() {
@@ -78,7 +87,7 @@ std::optional<std::string> ReadFileBytes(const std::string& path) {
   std::size_t count = 0;
   while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, count);
   const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
+  std::fclose(file);  // read only: nothing to lose on close
   if (failed) return std::nullopt;
   return bytes;
 }
@@ -87,6 +96,7 @@ bool MakeFolder(const std::string& path) {
 #ifdef _WIN32
   return _mkdir(path.c_str()) == 0;
 #else
+  // As std::filesystem::create_directories makes the program's own folders.
   return mkdir(path.c_str(), 0777) == 0;
 #endif
 }
@@ -118,5 +128,12 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
 std::string ProjectDataFile(const std::string& name) { return JoinPath(VELORIN_TEST_DATA_DIR, name); }
 
 std::string TestDataFile(const std::string& name) { return JoinPath(VELORIN_TEST_FILES_DIR, name); }
+
+std::uint64_t DoubleBits(double value) noexcept {
+  static_assert(sizeof(std::uint64_t) == sizeof(double), "a double is 64 bits");
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
 
 }  // namespace velorin::test

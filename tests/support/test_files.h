@@ -1,0 +1,66 @@
+#pragma once
+
+// Files and folders for the tests, through the narrow C and system calls the
+// program itself uses: paths are byte strings (Windows-1252 in the Windows
+// build, UTF-8 natively), so accented names behave in the tests as they do in
+// the program. None of these throws other than std::bad_alloc.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velorin::test {
+
+// `folder` and `name` joined with the program's one separator (see
+// kPathSeparator): '\' in the Windows build, '/' natively.
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+// A new empty folder of its own under the system's temporary folder, removed
+// with everything in it when the object goes. A name already taken (another
+// test program, a folder left by a killed run) is skipped, never reused. When
+// no folder can be made the current test fails and Path() is empty.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  // The folder, without a final separator.
+  const std::string& Path() const { return m_path; }
+  // `name` (which may hold further separators) inside the folder.
+  std::string File(const std::string& name) const { return JoinPath(m_path, name); }
+
+ private:
+  std::string m_path;
+};
+
+// Writes `bytes` as they stand (binary), replacing any file of that name.
+// False when the file cannot be opened, written or closed.
+bool WriteFileBytes(const std::string& path, std::string_view bytes);
+
+// The whole content of the file (binary); nothing when it cannot be opened or
+// a read fails.
+std::optional<std::string> ReadFileBytes(const std::string& path);
+
+// Creates one folder level (its parent must exist) with the permissions any
+// folder the user makes gets (0777 less the umask natively). False when it
+// cannot be made, also when it exists already.
+bool MakeFolder(const std::string& path);
+
+// The names in `folder` without "." and "..", sorted bytewise; empty when the
+// folder cannot be read.
+std::vector<std::string> FolderEntries(const std::string& folder);
+
+// The project's files, as paths this test program can open (drive Z: under
+// Wine).
+std::string ProjectDataFile(const std::string& name);  // data/
+std::string TestDataFile(const std::string& name);     // tests/data/
+
+// The IEEE-754 bits of `value`, for comparing doubles exactly (tells 0.0 from
+// -0.0, and a NaN equals itself).
+std::uint64_t DoubleBits(double value) noexcept;
+
+}  // namespace velorin::test
