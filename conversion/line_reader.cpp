@@ -33,7 +33,18 @@ bool LineReader::FillBuffer() noexcept {
     m_atEnd = true;  // end of file: no need to ask the stream again
   }
   m_end = count;
+  for (NextByte* next : {&m_nextLineFeed, &m_nextCarriageReturn, &m_nextNul, &m_nextCtrlZ}) next->known = false;
   return count != 0;
+}
+
+std::size_t LineReader::PositionOf(NextByte& next) noexcept {
+  if (!next.known || next.position < m_pos) {
+    const void* found = std::memchr(m_buffer + m_pos, next.value, m_end - m_pos);
+    next.position = found != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - m_buffer)
+                                     : m_end;
+    next.known = true;
+  }
+  return next.position;
 }
 
 int LineReader::NextTranslatedChar() noexcept {
@@ -58,36 +69,33 @@ bool LineReader::ReadLineInBuffer(std::string_view& line) noexcept {
   // The common case: the whole line lies in the buffer, ends in LF or CR LF
   // and holds no other CR and no Ctrl-Z, so it can be handed out where it
   // stands. Everything else goes character by character.
-  const std::size_t available = m_end - m_pos;
-  // A line of 499 characters ending in CR LF takes 500 bytes.
-  const std::size_t window = available < kMaxLineLength + 1 ? available : kMaxLineLength + 1;
-  unsigned char* start = m_buffer + m_pos;
-  const void* lineFeed = std::memchr(start, '\n', window);
-  std::size_t textBytes = 0;     // before the line end
-  std::size_t consumed = 0;      // bytes taken from the buffer
-  std::size_t lineLength = 0;    // characters of the translated line
+  const std::size_t begin = m_pos;
+  const std::size_t lineFeed = PositionOf(m_nextLineFeed);
+  std::size_t textEnd = 0;     // where the text before the line end ends
+  std::size_t consumed = 0;    // bytes taken from the buffer
+  std::size_t lineLength = 0;  // characters of the translated line
   bool crLf = false;
-  if (lineFeed != nullptr) {
-    const std::size_t lf = static_cast<std::size_t>(static_cast<const unsigned char*>(lineFeed) - start);
-    crLf = lf > 0 && start[lf - 1] == '\r';
-    textBytes = crLf ? lf - 1 : lf;
-    consumed = lf + 1;
-    lineLength = textBytes + 1;
+  // A line of 499 characters ending in CR LF takes 500 bytes.
+  if (lineFeed < m_end && lineFeed - begin <= kMaxLineLength) {
+    crLf = lineFeed > begin && m_buffer[lineFeed - 1] == '\r';
+    textEnd = crLf ? lineFeed - 1 : lineFeed;
+    consumed = lineFeed + 1 - begin;
+    lineLength = textEnd - begin + 1;
     if (lineLength > kMaxLineLength) return false;
-  } else if (window > kMaxLineLength) {
-    textBytes = kMaxLineLength;  // no line end within 499 characters: a piece
+  } else if (m_end - begin > kMaxLineLength) {
+    textEnd = begin + kMaxLineLength;  // no line end within 499 characters: a piece
     consumed = kMaxLineLength;
     lineLength = kMaxLineLength;
   } else {
     return false;  // the line goes on past the buffer
   }
-  if (std::memchr(start, '\r', textBytes) != nullptr || std::memchr(start, kCtrlZ, textBytes) != nullptr) {
-    return false;
-  }
+  if (PositionOf(m_nextCarriageReturn) < textEnd || PositionOf(m_nextCtrlZ) < textEnd) return false;
+  const std::size_t nul = PositionOf(m_nextNul);
+  const std::size_t textLength = nul < textEnd ? nul - begin : lineLength;
   // The CR is consumed with this line; its place takes the translated LF.
-  if (crLf) start[textBytes] = '\n';
+  if (crLf) m_buffer[textEnd] = '\n';
   m_pos += consumed;
-  line = TextBeforeNul(reinterpret_cast<const char*>(start), lineLength);
+  line = std::string_view(reinterpret_cast<const char*>(m_buffer + begin), textLength);
   return true;
 }
 
