@@ -1,9 +1,12 @@
 #include "columns.h"
 
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <system_error>
+
+#include "field_lanes.h"
 
 namespace velorin {
 
@@ -170,7 +173,17 @@ std::string_view ColumnText(std::string_view line, std::size_t first, std::size_
   const char* begin = line.data() + first;
   const char* end = begin + (count < available ? count : available);
   while (begin != end && IsColumnWhitespace(*begin)) ++begin;
-  while (end != begin && IsColumnWhitespace(end[-1])) --end;
+  // A name is followed by many blanks: they are found eight at a time.
+  using namespace lanes;
+  while (end - begin >= static_cast<std::ptrdiff_t>(kLaneCount)) {
+    const Lanes blanks = BlankLanes(LoadLanes(end - kLaneCount));
+    if (blanks != kHighBits) {
+      end -= LanesAboveHighest(~blanks & kHighBits);
+      break;
+    }
+    end -= kLaneCount;
+  }
+  while (end != begin && IsColumnWhitespace(end[-1])) --end;  // the other whitespace, short fields
   return std::string_view(begin, static_cast<std::size_t>(end - begin));
 }
 
@@ -183,16 +196,32 @@ LeadingNumber ScanLeadingNumber(std::string_view text) noexcept {
 
 double ParseLeadingNumber(std::string_view text) noexcept { return ScanLeadingNumber(text).value; }
 
-double ColumnNumber(std::string_view line, std::size_t first, std::size_t count) noexcept {
-  // The same as reading ColumnText: whitespace is never part of a number, so
-  // the blanks at the end of the field cannot change the value.
-  if (first >= line.size()) return 0.0;
+namespace {
+
+// ColumnNumber for a field of any shape: trims the field's leading
+// whitespace and reads the rest. Whitespace is never part of a number, so the
+// blanks at the end of the field cannot change the value.
+double GeneralColumnNumber(std::string_view line, std::size_t first, std::size_t count) noexcept {
   const char* begin = line.data() + first;
   const std::size_t available = line.size() - first;
-  const std::size_t width = count < available ? count : available;
-  const char* end = begin + width;
+  const char* end = begin + (count < available ? count : available);
   while (begin != end && IsColumnWhitespace(*begin)) ++begin;
   return ParseLeadingNumber(std::string_view(begin, static_cast<std::size_t>(end - begin)));
+}
+
+}  // namespace
+
+double ColumnNumber(std::string_view line, std::size_t first, std::size_t count) noexcept {
+  if (first >= line.size()) return 0.0;
+  const std::size_t available = line.size() - first;
+  const std::size_t width = count < available ? count : available;
+  // Most fields are read from the word of the eight bytes before their end.
+  double value = 0.0;
+  if (width <= lanes::kLaneCount && first + width >= lanes::kLaneCount &&
+      lanes::ReadRightAlignedNumber(lanes::RightAlignedLanes(line.data() + first + width, width), value)) {
+    return value;
+  }
+  return GeneralColumnNumber(line, first, count);
 }
 
 }  // namespace velorin

@@ -112,6 +112,13 @@ const NumberCase kNumberCases[] = {
     {"1.000000000000000111022302462515654042363166809082031250001", 0x1.0000000000001p0, 59},
     {"0.1", 0x1.999999999999ap-4, 3},
     // Where one exact division or multiplication suffices and where not.
+    {"999999999999999", 999999999999999.0, 15},            // 15 digits: one exact conversion
+    {"-999999999999999e-22", -999999999999999e-22, 20},     // and one division by 10^22
+    {"999999999999999e-23", 999999999999999e-23, 19},       // 10^23 is no double
+    {"9007199254740991", 9007199254740991.0, 16},           // 2^53 - 1
+    {"9007199254740992", 9007199254740992.0, 16},           // 2^53
+    {"1234567890123456789", 1234567890123456789.0, 19},     // rounded: 1234567890123456768
+    {"12345678901234567890", 12345678901234567890.0, 20},
     {"123456789012345e7", 1234567890123450000000.0, 17},   // 15 digits, 10^7
     {"1234567890123456e7", 12345678901234560000000.0, 18},  // 16 digits
     {"0.000000000000000000001", 1e-21, 23},                 // leading zeros count as digits
@@ -168,6 +175,139 @@ TEST(ColumnNumber, ReadsTheTrimmedField) {
   EXPECT_EQ(ColumnNumber("xx  12.5", 4, 3), 12.0);  // the field ends inside the number
   EXPECT_EQ(ColumnNumber("xx  12.5", 20, 3), 0.0);  // the line ends before the field
   EXPECT_EQ(ColumnNumber("xx      yy", 2, 6), 0.0);  // blank
+}
+
+struct FieldCase {
+  std::string field;  // the whole field, `count` characters
+  double expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const FieldCase& c) { return out << '"' << c.field << '"'; }
+
+// Fields as the element file holds them, right-aligned, which ColumnNumber
+// reads eight characters at a time, and fields next to that shape, which it
+// must read as any other text.
+const FieldCase kFieldCases[] = {
+    {"    2028", 2028.0},
+    {"12345678", 12345678.0},  // eight digits, no room for anything else
+    {"99999999", 99999999.0},
+    {"00000001", 1.0},
+    {"-9999999", -9999999.0},
+    {"+1234567", 1234567.0},
+    {".0000001", 0.0000001},  // the smallest power, 10^-7
+    {"1234567.", 1234567.0},  // trailing point
+    {"0.000001", 0.000001},
+    {"3.151830", 3.15183},
+    {" 99.4974", 99.4974},
+    {"     .25", 0.25},
+    {" -2.0", -2.0},
+    {"   -.5", -0.5},
+    {"    +.5", 0.5},
+    {"      -0", -0.0},
+    {"   -0.00", -0.0},
+    {"      0.", 0.0},
+    {"        ", 0.0},  // blank
+    {"       .", 0.0},  // a point, a sign: no number
+    {"       -", 0.0},
+    {"      -.", 0.0},
+    {"    --5", 0.0},
+    {"    -+5", 0.0},
+    {"    - 5", 0.0},
+    {"    -.-5", 0.0},
+    {"  ..5", 0.0},
+    {" 1.2.3", 1.2},  // two points: the number ends at the second
+    {"  1..2", 1.0},
+    {"  0 5", 0.0},  // a digit before a blank: the number ends there
+    {" 1 2", 1.0},
+    {" 5-", 5.0},  // text after the number
+    {"5 ", 5.0},
+    {"   5 ", 5.0},
+    {"  1.5x", 1.5},
+    {"   1,5", 1.0},
+    {"    1e5", 1e5},  // an exponent
+    {"  1E-2", 0.01},
+    {"    5e", 5.0},
+    {"  .5e1", 5.0},
+    {" 0x1A", 0.0},
+    {"\t5", 5.0},  // whitespace other than blanks before the number
+    {"  \v-3.5", -3.5},
+    {" \r 7", 7.0},
+    {"5\t", 5.0},
+    {"  \xB5" "5", 0.0},  // a byte above 0x7F is no whitespace
+    {"  :5", 0.0},        // ':' follows '9'
+    {"  /5", 0.0},        // '/' precedes '0'
+    {std::string(" 5\0" "7", 4), 5.0},
+    {std::string("  \0" "7", 4), 0.0},
+};
+
+class FieldTest : public ::testing::TestWithParam<FieldCase> {};
+
+TEST_P(FieldTest, ReadsAsItsTrimmedText) {
+  const FieldCase& c = GetParam();
+  // Digits before the field and after it: the eight characters before the
+  // field's end include some of the line before it, and a field read one
+  // column too wide reads another number.
+  const std::string before = "9876543210";
+  const std::size_t first = before.size();
+  const std::size_t count = c.field.size();
+  for (const std::string& after : {std::string("7 1.5\n"), std::string("\n"), std::string()}) {
+    const std::string line = before + c.field + after;
+    EXPECT_EQ(Bits(ColumnNumber(line, first, count)), Bits(c.expected))
+        << "got " << ColumnNumber(line, first, count) << " with \"" << after << "\" after the field";
+    EXPECT_EQ(Bits(ParseLeadingNumber(ColumnText(line, first, count))), Bits(c.expected));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, FieldTest, ::testing::ValuesIn(kFieldCases));
+
+// Random fields of up to eight characters, mostly of the usual shape and
+// mostly near it: ColumnNumber must read each exactly as the number at the
+// start of ColumnText, wherever the field lies in the line (from column 0,
+// where fewer than eight characters come before the field's end) and
+// wherever the line ends (inside the field too).
+TEST(ColumnNumber, ShortFieldsReadAsTheirTrimmedText) {
+  std::mt19937 random(20261222);
+  const auto below = [&](std::size_t n) {
+    return static_cast<std::size_t>(std::uniform_int_distribution<std::uint32_t>(0, static_cast<std::uint32_t>(n - 1))(random));
+  };
+  const std::string digits = "0123456789";
+  const std::string others = std::string(" .+-eE\t\nx,\xB5\0", 12);
+  int mismatches = 0;
+  for (int i = 0; i < 200000 && mismatches < 20; ++i) {
+    const std::size_t count = 1 + below(8);
+    // Blanks, perhaps a sign, digits with perhaps a point, right-aligned...
+    std::string field(count, ' ');
+    std::size_t pos = count;
+    const std::size_t digitCount = below(count + 1);
+    const std::size_t pointAfter = below(3) == 0 ? count : below(digitCount + 1);
+    for (std::size_t d = 0; d < digitCount && pos > 0; ++d) {
+      field[--pos] = digits[below(10)];
+      if (d + 1 == pointAfter && pos > 0) field[--pos] = '.';
+    }
+    if (pos > 0 && below(3) == 0) field[--pos] = below(2) == 0 ? '-' : '+';
+    // ... then, often, a character or two changed to anything.
+    for (std::size_t change = below(3); change > 0; --change) {
+      field[below(count)] = below(2) == 0 ? others[below(others.size())] : digits[below(10)];
+    }
+    std::string line;
+    for (std::size_t c = below(12); c > 0; --c) line += digits[below(10)];
+    const std::size_t first = line.size();
+    line += field;
+    if (below(4) == 0) {
+      line.resize(first + below(count + 1));  // the line ends in the field
+    } else {
+      for (std::size_t c = below(3); c > 0; --c) line += digits[below(10)];
+    }
+
+    const double reference = ParseLeadingNumber(ColumnText(line, first, count));
+    const double value = ColumnNumber(line, first, count);
+    if (Bits(value) != Bits(reference)) {
+      ++mismatches;
+      ADD_FAILURE() << "line \"" << line << "\" first " << first << " count " << count << ": got " << value
+                    << ", expected " << reference;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 // Strings of the grammar with the shapes that matter (signs, leading zeros,
