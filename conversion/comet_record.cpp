@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "columns.h"
+#include "field_lanes.h"
 
 namespace velorin {
 
@@ -23,26 +25,73 @@ constexpr std::size_t kOffsetCol115 = 113;
 constexpr std::size_t kOffsetCol121 = 121;
 static_assert(kOffsetCol121 + 8 == kCometRecordSize, "the record is 129 bytes");
 
-// Source columns: first column and width.
+constexpr std::size_t kNameWidth = 47;
+
+// The number columns of a line, read all at once.
+enum NumberColumn : std::size_t {
+  kYear,
+  kMonth,
+  kDay,
+  kDayFraction,
+  kPerihelionDistance,
+  kEccentricity,
+  kCol88,
+  kCol97,
+  kCol106,
+  kCol115,
+  kCol121,
+  kNumberColumnCount
+};
+
+// Source columns: first column (from 0) and width.
 struct Field {
   std::size_t first;
   std::size_t count;
 };
-constexpr std::size_t kNameWidth = 47;
-constexpr Field kYear{47, 4};
-constexpr Field kMonth{52, 2};
-constexpr Field kDay{55, 2};
-constexpr Field kDayFraction{57, 5};  // includes the decimal point in column 57
-constexpr Field kPerihelionDistance{64, 8};
-constexpr Field kEccentricity{79, 8};
-constexpr Field kCol88{88, 8};
-constexpr Field kCol97{97, 8};
-constexpr Field kCol106{106, 8};
-constexpr Field kCol115{115, 5};
-constexpr Field kCol121{121, 5};
 
-double Number(std::string_view line, Field field) noexcept {
-  return ColumnNumber(line, field.first, field.count);
+// The place of each, in the order of NumberColumn.
+constexpr Field kNumberColumns[kNumberColumnCount] = {
+    {47, 4},  // year
+    {52, 2},  // month
+    {55, 2},  // whole day
+    {57, 5},  // fraction of the day, including the decimal point in column 57
+    {64, 8},  // perihelion distance q
+    {79, 8},  // eccentricity e
+    {88, 8},
+    {97, 8},
+    {106, 8},
+    {115, 5},
+    {121, 5},
+};
+
+// A line must reach this far for all its number columns to be whole.
+constexpr std::size_t NumberColumnsEnd() noexcept {
+  std::size_t end = 0;
+  for (const Field& field : kNumberColumns) end = field.first + field.count > end ? field.first + field.count : end;
+  return end;
+}
+constexpr std::size_t kNumberColumnsEnd = NumberColumnsEnd();
+
+// ColumnNumber's word reader for one number column of a line that holds
+// them all, with the column's place known when the program is built: its
+// word is loaded and trimmed to the field in two or three instructions.
+template <std::size_t Index>
+VELORIN_ALWAYS_INLINE bool ReadRightAlignedColumn(const char* text, double& value) noexcept {
+  constexpr Field field = kNumberColumns[Index];
+  static_assert(field.count <= lanes::kLaneCount, "the field fits in one word");
+  static_assert(field.first + field.count >= lanes::kLaneCount, "eight bytes end with the field");
+  return lanes::ReadRightAlignedNumber(lanes::RightAlignedLanes(text + field.first + field.count, field.count),
+                                         value);
+}
+
+// Every number column of a line in the element file's usual shape: the line
+// holds all of them and each holds its number right-aligned. The values are
+// those of ColumnNumber. False for any other line, which ColumnNumber then
+// reads field by field.
+template <std::size_t... Index>
+bool ReadRightAlignedColumns(std::string_view line, double (&numbers)[kNumberColumnCount],
+                             std::index_sequence<Index...>) noexcept {
+  return line.size() >= kNumberColumnsEnd && (ReadRightAlignedColumn<Index>(line.data(), numbers[Index]) && ...);
 }
 
 // The host program reads the doubles little-endian whatever machine wrote them.
@@ -92,7 +141,10 @@ void SetTimeOfDay(double f, CalendarDate& date) noexcept {
   date.second = (m - date.minute) * 60.0;
 }
 
-CometRecord BuildCometRecord(std::string_view line) noexcept {
+namespace {
+
+// BuildCometRecord, inlined into both of its callers.
+VELORIN_ALWAYS_INLINE CometRecord RecordOfLine(std::string_view line) noexcept {
   CometRecord record;
 
   // Longer names are cut to the field without a terminating zero.
@@ -102,21 +154,28 @@ CometRecord BuildCometRecord(std::string_view line) noexcept {
                 name.size() < kCometNameFieldSize ? name.size() : kCometNameFieldSize);
   }
 
+  double numbers[kNumberColumnCount];
+  if (!ReadRightAlignedColumns(line, numbers, std::make_index_sequence<kNumberColumnCount>())) {
+    for (std::size_t i = 0; i < kNumberColumnCount; ++i) {
+      numbers[i] = ColumnNumber(line, kNumberColumns[i].first, kNumberColumns[i].count);
+    }
+  }
+
   CalendarDate date;
-  date.year = Number(line, kYear);
-  date.month = Number(line, kMonth);
-  date.day = Number(line, kDay);
-  SetTimeOfDay(Number(line, kDayFraction), date);
+  date.year = numbers[kYear];
+  date.month = numbers[kMonth];
+  date.day = numbers[kDay];
+  SetTimeOfDay(numbers[kDayFraction], date);
   record.perihelionJd = ComputeJulianDay(date);
   record.epochJd = kJ2000JulianDay;
 
-  record.col88Value = Number(line, kCol88);
-  record.qOrSemiMajorAxis = Number(line, kPerihelionDistance);
-  record.col97Value = Number(line, kCol97);
-  record.eccentricity = Number(line, kEccentricity);
-  record.col106Value = Number(line, kCol106);
-  record.col115Value = Number(line, kCol115);
-  record.col121Value = Number(line, kCol121);
+  record.col88Value = numbers[kCol88];
+  record.qOrSemiMajorAxis = numbers[kPerihelionDistance];
+  record.col97Value = numbers[kCol97];
+  record.eccentricity = numbers[kEccentricity];
+  record.col106Value = numbers[kCol106];
+  record.col115Value = numbers[kCol115];
+  record.col121Value = numbers[kCol121];
 
   // Closed orbits carry their semi-major axis instead of q.
   if (record.eccentricity < 1.0) {
@@ -126,9 +185,8 @@ CometRecord BuildCometRecord(std::string_view line) noexcept {
   return record;
 }
 
-CometRecordBytes EncodeCometRecord(const CometRecord& record) noexcept {
-  CometRecordBytes bytes{};
-  unsigned char* out = bytes.data();
+// EncodeCometRecord, inlined into both of its callers.
+VELORIN_ALWAYS_INLINE void EncodeRecord(const CometRecord& record, unsigned char* out) noexcept {
   std::memcpy(out, record.reservedHead, sizeof record.reservedHead);
   std::memcpy(out + kOffsetName, record.name, kCometNameFieldSize);
   PutDouble(out + kOffsetCol97, record.col97Value);
@@ -141,6 +199,19 @@ CometRecordBytes EncodeCometRecord(const CometRecord& record) noexcept {
   PutDouble(out + kOffsetEpochJd, record.epochJd);
   PutDouble(out + kOffsetCol115, record.col115Value);
   PutDouble(out + kOffsetCol121, record.col121Value);
+}
+
+}  // namespace
+
+CometRecord BuildCometRecord(std::string_view line) noexcept { return RecordOfLine(line); }
+
+void BuildCometRecordBytes(std::string_view line, unsigned char* out) noexcept {
+  EncodeRecord(RecordOfLine(line), out);
+}
+
+CometRecordBytes EncodeCometRecord(const CometRecord& record) noexcept {
+  CometRecordBytes bytes{};
+  EncodeRecord(record, bytes.data());
   return bytes;
 }
 

@@ -51,6 +51,10 @@ CometRecord BuildCometRecord(std::string_view line) noexcept;
 // The record's 129 bytes as they are written to velorin.bin.
 CometRecordBytes EncodeCometRecord(const CometRecord& record) noexcept;
 
+// The bytes of EncodeCometRecord(BuildCometRecord(line)), written to out[0]
+// to out[128] in one step (straight into an output buffer, say). Never fails.
+void BuildCometRecordBytes(std::string_view line, unsigned char* out) noexcept;
+
 // The inverse of EncodeCometRecord, for reading a velorin.bin back.
 CometRecord DecodeCometRecord(const CometRecordBytes& bytes) noexcept;
 

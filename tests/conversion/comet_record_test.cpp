@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <ostream>
+#include <random>
 #include <string>
 #include <utility>
 
+#include "columns.h"
 #include "test_files.h"
 
 namespace velorin {
@@ -238,6 +242,72 @@ TEST(CometRecord, PerihelionJulianDay) {
   for (const PerihelionCase& c : cases) {
     const CometRecord record = BuildCometRecord(Line({{47, "2000"}, {52, "01"}, {55, "01"}, {57, c.fraction}}));
     EXPECT_EQ(DoubleBits(record.perihelionJd), c.expected) << c.what;
+  }
+}
+
+// Lines like those of the element file, with every number right-aligned in
+// its column, and now and then a field of another shape, a short line or a
+// stray character: the record must hold in every field what ColumnNumber
+// reads from its column, whichever way the line was read, and the bytes
+// written straight to a buffer must be those of EncodeCometRecord.
+TEST(CometRecord, EveryFieldIsWhatColumnNumberReads) {
+  struct Column {
+    std::size_t first;
+    std::size_t count;
+    int fractionDigits;  // -1: the day fraction, ".dddd"
+  };
+  const Column columns[] = {{47, 4, 0},  {52, 2, 0},  {55, 2, 0},  {57, 5, -1}, {64, 8, 6},  {79, 8, 6},
+                            {88, 8, 4},  {97, 8, 4},  {106, 8, 4}, {115, 5, 1}, {121, 5, 1}};
+  std::mt19937 random(1997);
+  const auto below = [&](unsigned n) { return std::uniform_int_distribution<unsigned>(0, n - 1)(random); };
+  const std::string strays = std::string("e+-.\t x5\xE9", 9);
+  for (int i = 0; i < 20000; ++i) {
+    std::string line = Line({{0, "C/1995 O1 Hale-Bopp"}});
+    line.pop_back();
+    for (const Column& column : columns) {
+      char text[32];
+      const double value = (static_cast<double>(below(2000000)) - 200000.0) / 1000.0;
+      if (column.fractionDigits < 0) {
+        std::snprintf(text, sizeof text, ".%04u", below(10000));
+      } else {
+        std::snprintf(text, sizeof text, "%*.*f", static_cast<int>(column.count), column.fractionDigits,
+                      column.fractionDigits == 0 ? std::fabs(value) : value);
+      }
+      std::string field(text);
+      if (field.size() > column.count) field = field.substr(field.size() - column.count);
+      if (below(2) == 0) field[0] = ' ';  // a digit or sign cut off
+      line.replace(column.first, column.count, field);
+    }
+    switch (below(8)) {
+      case 0: line[columns[below(11)].first + below(4)] = strays[below(static_cast<unsigned>(strays.size()))]; break;
+      case 1: line.resize(below(static_cast<unsigned>(line.size()) + 1)); break;
+      case 2: line += "    "; break;
+      default: break;
+    }
+    if (below(3) != 0) line += '\n';
+
+    const CometRecord record = BuildCometRecord(line);
+    const double read[] = {record.col88Value, record.col97Value, record.col106Value, record.col115Value,
+                           record.col121Value, record.eccentricity};
+    const std::size_t readFirst[] = {88, 97, 106, 115, 121, 79};
+    for (std::size_t f = 0; f < 6; ++f) {
+      const std::size_t count = readFirst[f] >= 115 ? 5 : 8;
+      ASSERT_EQ(DoubleBits(read[f]), DoubleBits(ColumnNumber(line, readFirst[f], count)))
+          << "column " << readFirst[f] << " of \"" << line << "\"";
+    }
+    const double q = ColumnNumber(line, 64, 8);
+    const double e = record.eccentricity;
+    ASSERT_EQ(DoubleBits(record.qOrSemiMajorAxis), DoubleBits(e < 1.0 ? q / (1.0 - e) : q)) << line;
+    CalendarDate date;
+    date.year = ColumnNumber(line, 47, 4);
+    date.month = ColumnNumber(line, 52, 2);
+    date.day = ColumnNumber(line, 55, 2);
+    SetTimeOfDay(ColumnNumber(line, 57, 5), date);
+    ASSERT_EQ(DoubleBits(record.perihelionJd), DoubleBits(ComputeJulianDay(date))) << line;
+
+    CometRecordBytes bytes;
+    BuildCometRecordBytes(line, bytes.data());
+    ASSERT_EQ(bytes, EncodeCometRecord(record)) << line;
   }
 }
 
