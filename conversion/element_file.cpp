@@ -11,8 +11,12 @@ namespace velorin {
 
 namespace {
 
-// Large enough that writing hundreds of megabytes takes few system calls.
-constexpr std::size_t kWriteBufferSize = 256 * 1024;
+// Records are built straight into a block and handed to the stream this
+// many at a time: one fwrite per record cost the stream's locking and
+// bookkeeping every 129 bytes. About 256 KiB, so that writing hundreds of
+// megabytes takes few system calls.
+constexpr std::size_t kRecordsPerBlock = 2048;
+constexpr std::size_t kBlockSize = kRecordsPerBlock * kCometRecordSize;
 
 constexpr const char* kPreviousFileUnchanged = "\nLe fichier velorin.bin précédent est inchangé.";
 
@@ -31,19 +35,33 @@ class TemporaryRecordFile {
   bool Create(const std::string& targetPath) noexcept {
     m_file = CreateFileBeside(targetPath, m_path);
     if (!m_file) return false;
-    // Without a buffer of its own the stream still works, only with more
-    // system calls, so a failed allocation is no failure.
-    m_buffer.reset(new (std::nothrow) char[kWriteBufferSize]);
-    if (m_buffer) std::setvbuf(m_file.get(), m_buffer.get(), _IOFBF, kWriteBufferSize);
+    // The block is the stream's buffer: the stream itself buffers nothing,
+    // so every block goes to the file in one write without another copy.
+    // Without a block the records go one by one through the stream's own
+    // buffer, which only takes more calls, so a failed allocation is no
+    // failure.
+    m_block.reset(new (std::nothrow) unsigned char[kBlockSize]);
+    if (m_block && std::setvbuf(m_file.get(), nullptr, _IONBF, 0) != 0) m_block.reset();
     return true;
   }
 
-  bool Write(const CometRecordBytes& bytes) noexcept {
-    return std::fwrite(bytes.data(), 1, bytes.size(), m_file.get()) == bytes.size();
+  // Writes the record of `line`.
+  bool WriteRecordOf(std::string_view line) noexcept {
+    if (!m_block) {
+      CometRecordBytes bytes;
+      BuildCometRecordBytes(line, bytes.data());
+      return WriteToStream(bytes.data(), bytes.size());
+    }
+    if (m_blockUsed == kBlockSize && !WriteBlock()) return false;
+    BuildCometRecordBytes(line, m_block.get() + m_blockUsed);
+    m_blockUsed += kCometRecordSize;
+    return true;
   }
 
-  // Closes the file, then renames it to `targetPath`; true when both worked.
+  // Writes what is left of the block, closes the file, then renames it to
+  // `targetPath`; true when all of it worked.
   bool CloseAndReplace(const std::string& targetPath) noexcept {
+    if (!WriteBlock()) return false;
     if (!CloseFile(m_file)) return false;
     if (!ReplaceFileWith(targetPath, m_path)) return false;
     m_path.clear();  // it is velorin.bin now
@@ -51,8 +69,19 @@ class TemporaryRecordFile {
   }
 
  private:
+  bool WriteToStream(const unsigned char* bytes, std::size_t size) noexcept {
+    return std::fwrite(bytes, 1, size, m_file.get()) == size;
+  }
+
+  bool WriteBlock() noexcept {
+    const std::size_t used = m_blockUsed;
+    m_blockUsed = 0;
+    return used == 0 || WriteToStream(m_block.get(), used);
+  }
+
   std::string m_path;
-  std::unique_ptr<char[]> m_buffer;  // outlives the stream that uses it
+  std::unique_ptr<unsigned char[]> m_block;
+  std::size_t m_blockUsed = 0;
   FileHandle m_file;
 };
 
@@ -77,7 +106,7 @@ ConversionResult ConvertElementFile(const std::string& sourcePath,
   LineReader reader(source.get());
   std::string_view line;
   while (reader.ReadLine(line)) {
-    if (!output.Write(EncodeCometRecord(BuildCometRecord(line)))) {
+    if (!output.WriteRecordOf(line)) {
       return ConversionResult::DestinationWriteFailed;
     }
   }
