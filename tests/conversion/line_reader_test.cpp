@@ -162,9 +162,12 @@ TEST_F(LineReaderTest, MatchesTheTextModeModelOnRandomFiles) {
   for (int round = 0; round < 20; ++round) {
     std::string bytes;
     const std::size_t size = 3 * kBuffer + random() % kBuffer;
+    // Long runs give pieces of 499; short ones many CRs, NULs and line ends
+    // in every line and buffer fill.
+    const std::size_t longestRun = round % 4 < 2 ? 700 : 40;
     while (bytes.size() < size) {
       // Runs of ordinary text with line ends, CRs and NULs between them.
-      bytes.append(random() % 700, 'a');
+      bytes.append(random() % longestRun, 'a');
       bytes += alphabet[random() % sizeof alphabet];
       if (random() % 3 == 0) bytes += "\r\n";
     }
