@@ -158,7 +158,7 @@ double NumberValue(const char* begin, const ScannedNumber& number) noexcept {
 struct WhitespaceTable {
   bool isWhitespace[256] = {};
   constexpr WhitespaceTable() {
-    for (const unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) isWhitespace[c] = true;
+    for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'}) isWhitespace[static_cast<unsigned char>(c)] = true;
   }
 };
 constexpr WhitespaceTable kWhitespace;
