@@ -146,9 +146,7 @@ TEST_F(Browsing, SourceThatCannotBeOpenedIsNamedAndListsNothing) {
   MessageBoxView box;
   HWND window = WaitForMessageBox(box);
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(box.text, "Erreur de l'ouverture du fichier " + source);
-  EXPECT_EQ(box.caption, "velorin");
-  EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+  EXPECT_TRUE(IsProgramMessageBox(box, "Erreur de l'ouverture du fichier " + source, {IDOK}));
   ASSERT_NO_FATAL_FAILURE(Dismiss(window));
 
   EXPECT_EQ(ControlText(Main(), kSourcePath), source);
@@ -217,9 +215,9 @@ TEST_F(Browsing, NewNestedFolderIsCreatedOnYesAndGivenWithOneBackslash) {
   MessageBoxView question;
   HWND box = WaitForMessageBox(question, picker);
   ASSERT_NE(box, nullptr);
-  EXPECT_EQ(question.text, folder + "\n\nCe chemin n'existe pas. Voulez-vous le créer ?");
-  EXPECT_EQ(question.caption, "velorin");
-  EXPECT_EQ(question.buttons, (std::vector<int>{IDYES, IDNO}));
+  EXPECT_TRUE(IsProgramMessageBox(
+      question, folder + "\n\nCe chemin n'existe pas. Voulez-vous le créer ?",
+      {IDYES, IDNO}));
   Screenshot("folder-question", box);
   ASSERT_NO_FATAL_FAILURE(Dismiss(box, IDYES));
 
@@ -272,9 +270,7 @@ TEST_F(Browsing, TwoBackslashesInARowAreRefused) {
   MessageBoxView refusal;
   HWND box = WaitForMessageBox(refusal, picker);
   ASSERT_NE(box, nullptr);
-  EXPECT_EQ(refusal.text, "Répertoire invalide");
-  EXPECT_EQ(refusal.caption, "velorin");
-  EXPECT_EQ(refusal.buttons, std::vector<int>{IDOK});
+  EXPECT_TRUE(IsProgramMessageBox(refusal, "Répertoire invalide", {IDOK}));
   Screenshot("folder-invalid", box);
   ASSERT_NO_FATAL_FAILURE(Dismiss(box));
 

@@ -1,6 +1,7 @@
 #include "velorin_session.h"
 
 #include <string>
+#include <vector>
 
 #ifndef VELORIN_EXE
 #error "VELORIN_EXE (path of velorin.exe) must be defined by the build"
@@ -125,6 +126,18 @@ void VelorinScenario::Screenshot(const std::string& name, HWND window) {
   CreateDirectoryA(folder.c_str(), nullptr);  // exists from the second run on
   const std::string path = JoinPath(folder, name + ".png");
   EXPECT_TRUE(SaveScreenshot(window != nullptr ? window : m_main, path)) << path;
+}
+
+::testing::AssertionResult IsProgramMessageBox(const MessageBoxView& box, const std::string& text,
+                                               const std::vector<int>& buttons) {
+  if (box.text == text && box.caption == "velorin" && box.buttons == buttons) {
+    return ::testing::AssertionSuccess();
+  }
+  std::string ids;
+  for (const int id : box.buttons) ids += " " + std::to_string(id);
+  return ::testing::AssertionFailure() << "message box with caption \"" << box.caption
+                                       << "\", buttons" << ids << " and text \"" << box.text
+                                       << "\"; expected the text \"" << text << "\"";
 }
 
 }  // namespace velorin::gui

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gui_driver.h"
 
@@ -39,6 +40,11 @@ extern const char kConversionCompleted[];
 std::string SampleSourcePath();   // data/Soft01Cmt-sample.txt
 std::string GoldenRecordsPath();  // tests/data/Soft01Cmt-sample.velorin.bin
 std::string VelorinExePath();
+
+// Success when `box` is one of the program's message boxes: exactly `text`,
+// the program's caption (the executable's name) and exactly `buttons`.
+::testing::AssertionResult IsProgramMessageBox(const MessageBoxView& box, const std::string& text,
+                                               const std::vector<int>& buttons);
 
 class VelorinScenario : public ::testing::Test {
  protected:

@@ -133,9 +133,7 @@ TEST_P(EmptyFieldCheck, ShowsItsMessageAndStaysOnTheStep) {
   MessageBoxView box;
   HWND window = WaitForMessageBox(box);
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(box.text, c.message);
-  EXPECT_EQ(box.caption, "velorin");
-  EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+  EXPECT_TRUE(IsProgramMessageBox(box, c.message, {IDOK}));
   Screenshot(std::string("message-") + c.name, window);
   ASSERT_NO_FATAL_FAILURE(Dismiss(window));
 
@@ -187,9 +185,7 @@ TEST_F(WizardWindow, MissingSourceIsNamedAndNothingIsCreated) {
   MessageBoxView box;
   HWND window = WaitForMessageBox(box);
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(box.text, "Erreur de l'ouverture du fichier " + source);
-  EXPECT_EQ(box.caption, "velorin");
-  EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+  EXPECT_TRUE(IsProgramMessageBox(box, "Erreur de l'ouverture du fichier " + source, {IDOK}));
   Screenshot("message-missing-source", window);
   ASSERT_NO_FATAL_FAILURE(Dismiss(window));
 
@@ -238,9 +234,9 @@ TEST_P(UnwritableDestination, IsReportedAndTheOldFileKept) {
   HWND window = WaitForMessageBox(box);
   if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(box.text, ConversionMessage(c.result, SampleSourcePath(), folder));
-  EXPECT_EQ(box.caption, "velorin");
-  EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+  EXPECT_TRUE(IsProgramMessageBox(
+      box, ConversionMessage(c.result, SampleSourcePath(), folder),
+      {IDOK}));
   Screenshot(std::string("message-") + c.name, window);
   ASSERT_NO_FATAL_FAILURE(Dismiss(window));
 
