@@ -2,10 +2,14 @@
 
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
 #include "columns.h"
 #include "field_lanes.h"
+#include "number_columns.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velorin {
 
@@ -26,73 +30,6 @@ constexpr std::size_t kOffsetCol121 = 121;
 static_assert(kOffsetCol121 + 8 == kCometRecordSize, "the record is 129 bytes");
 
 constexpr std::size_t kNameWidth = 47;
-
-// The number columns of a line, read all at once.
-enum NumberColumn : std::size_t {
-  kYear,
-  kMonth,
-  kDay,
-  kDayFraction,
-  kPerihelionDistance,
-  kEccentricity,
-  kCol88,
-  kCol97,
-  kCol106,
-  kCol115,
-  kCol121,
-  kNumberColumnCount
-};
-
-// Source columns: first column (from 0) and width.
-struct Field {
-  std::size_t first;
-  std::size_t count;
-};
-
-// The place of each, in the order of NumberColumn.
-constexpr Field kNumberColumns[kNumberColumnCount] = {
-    {47, 4},  // year
-    {52, 2},  // month
-    {55, 2},  // whole day
-    {57, 5},  // fraction of the day, including the decimal point in column 57
-    {64, 8},  // perihelion distance q
-    {79, 8},  // eccentricity e
-    {88, 8},
-    {97, 8},
-    {106, 8},
-    {115, 5},
-    {121, 5},
-};
-
-// A line must reach this far for all its number columns to be whole.
-constexpr std::size_t NumberColumnsEnd() noexcept {
-  std::size_t end = 0;
-  for (const Field& field : kNumberColumns) end = field.first + field.count > end ? field.first + field.count : end;
-  return end;
-}
-constexpr std::size_t kNumberColumnsEnd = NumberColumnsEnd();
-
-// ColumnNumber's word reader for one number column of a line that holds
-// them all, with the column's place known when the program is built: its
-// word is loaded and trimmed to the field in two or three instructions.
-template <std::size_t Index>
-VELORIN_ALWAYS_INLINE bool ReadRightAlignedColumn(const char* text, double& value) noexcept {
-  constexpr Field field = kNumberColumns[Index];
-  static_assert(field.count <= lanes::kLaneCount, "the field fits in one word");
-  static_assert(field.first + field.count >= lanes::kLaneCount, "eight bytes end with the field");
-  return lanes::ReadRightAlignedNumber(lanes::RightAlignedLanes(text + field.first + field.count, field.count),
-                                         value);
-}
-
-// Every number column of a line in the element file's usual shape: the line
-// holds all of them and each holds its number right-aligned. The values are
-// those of ColumnNumber. False for any other line, which ColumnNumber then
-// reads field by field.
-template <std::size_t... Index>
-bool ReadRightAlignedColumns(std::string_view line, double (&numbers)[kNumberColumnCount],
-                             std::index_sequence<Index...>) noexcept {
-  return line.size() >= kNumberColumnsEnd && (ReadRightAlignedColumn<Index>(line.data(), numbers[Index]) && ...);
-}
 
 // The host program reads the doubles little-endian whatever machine wrote them.
 void PutDouble(unsigned char* out, double value) noexcept {
@@ -123,6 +60,52 @@ double TruncateThroughInt32(double value) noexcept {
   return static_cast<double>(static_cast<std::int32_t>(value));
 }
 
+#if defined(__SSE2__)
+// The whitespace that ColumnText trims, one bit per byte of `bytes`: blank,
+// or 0x09 to 0x0D (tab, LF, VT, FF, CR).
+VELORIN_ALWAYS_INLINE std::uint64_t WhitespaceBits(__m128i bytes) noexcept {
+  const __m128i controls = _mm_min_epu8(_mm_max_epu8(bytes, _mm_set1_epi8('\t')), _mm_set1_epi8('\r'));
+  const __m128i whitespace =
+      _mm_or_si128(_mm_cmpeq_epi8(bytes, controls), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(whitespace));
+}
+
+// Bytes 0 to 39 of the window: 0xFF for the first `length`, then zeros.
+struct NameMasks {
+  unsigned char bytes[kCometNameFieldSize + 48] = {};  // room for every load below
+  constexpr NameMasks() {
+    for (std::size_t i = 0; i < kCometNameFieldSize; ++i) bytes[i] = 0xFF;
+  }
+};
+constexpr NameMasks kNameMasks;
+
+// WriteNameField for a line whose name columns are all there and begin with
+// the name (no whitespace in column 0), the usual case, with three 16-byte
+// pieces; false for any other line.
+bool WriteNameFieldByVectors(std::string_view line, unsigned char* field) noexcept {
+  if (line.size() < kNameWidth) return false;
+  const char* text = line.data();
+  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+  const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16));
+  const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + kNameWidth - 16));
+  const std::uint64_t nameBits = ~(WhitespaceBits(first) | WhitespaceBits(second) << 16 |
+                                   WhitespaceBits(last) << (kNameWidth - 16)) &
+                                 ((std::uint64_t{1} << kNameWidth) - 1);
+  if ((nameBits & 1) == 0) return false;
+  const std::size_t nameLength = 64 - static_cast<std::size_t>(__builtin_clzll(nameBits));
+  const std::size_t length = nameLength < kCometNameFieldSize ? nameLength : kCometNameFieldSize;
+  const unsigned char* keep = kNameMasks.bytes + kCometNameFieldSize - length;
+  const auto kept = [keep](__m128i bytes, std::size_t at) {
+    return _mm_and_si128(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + at)));
+  };
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(field), kept(first, 0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(field + 16), kept(second, 16));
+  // Bytes 32 to 39: the low half of the last piece moved down one byte.
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(field + 32), kept(_mm_srli_si128(last, 1), 32));
+  return true;
+}
+#endif
+
 }  // namespace
 
 std::string_view CometName(std::string_view line) noexcept { return ColumnText(line, 0, kNameWidth); }
@@ -143,32 +126,32 @@ void SetTimeOfDay(double f, CalendarDate& date) noexcept {
 
 namespace {
 
-// BuildCometRecord, inlined into both of its callers.
-VELORIN_ALWAYS_INLINE CometRecord RecordOfLine(std::string_view line) noexcept {
-  CometRecord record;
+// The number fields of a record, made from the line's number columns.
+struct RecordNumbers {
+  double col97Value;
+  double qOrSemiMajorAxis;
+  double eccentricity;
+  double col106Value;
+  double col88Value;
+  double perihelionJd;
+  double col115Value;
+  double col121Value;
+};
 
-  // Longer names are cut to the field without a terminating zero.
-  const std::string_view name = CometName(line);
-  if (!name.empty()) {
-    std::memcpy(record.name, name.data(),
-                name.size() < kCometNameFieldSize ? name.size() : kCometNameFieldSize);
-  }
-
-  double numbers[kNumberColumnCount];
-  if (!ReadRightAlignedColumns(line, numbers, std::make_index_sequence<kNumberColumnCount>())) {
-    for (std::size_t i = 0; i < kNumberColumnCount; ++i) {
-      numbers[i] = ColumnNumber(line, kNumberColumns[i].first, kNumberColumns[i].count);
-    }
-  }
+// Inlined into both callers, so that the values go straight where they are
+// wanted.
+VELORIN_ALWAYS_INLINE RecordNumbers NumbersOfLine(std::string_view line, NumberColumnReader& reader) noexcept {
+  NumberColumnValues numbers;
+  reader.Read(line, numbers);
 
   CalendarDate date;
   date.year = numbers[kYear];
   date.month = numbers[kMonth];
   date.day = numbers[kDay];
   SetTimeOfDay(numbers[kDayFraction], date);
-  record.perihelionJd = ComputeJulianDay(date);
-  record.epochJd = kJ2000JulianDay;
 
+  RecordNumbers record;
+  record.perihelionJd = ComputeJulianDay(date);
   record.col88Value = numbers[kCol88];
   record.qOrSemiMajorAxis = numbers[kPerihelionDistance];
   record.col97Value = numbers[kCol97];
@@ -185,8 +168,63 @@ VELORIN_ALWAYS_INLINE CometRecord RecordOfLine(std::string_view line) noexcept {
   return record;
 }
 
-// EncodeCometRecord, inlined into both of its callers.
-VELORIN_ALWAYS_INLINE void EncodeRecord(const CometRecord& record, unsigned char* out) noexcept {
+// The record's name field: the name, cut to the field without a
+// terminating zero, zero-filled.
+void WriteNameField(std::string_view line, unsigned char* field) noexcept {
+#if defined(__SSE2__)
+  if (WriteNameFieldByVectors(line, field)) return;
+#endif
+  const std::string_view name = CometName(line);
+  const std::size_t length = name.size() < kCometNameFieldSize ? name.size() : kCometNameFieldSize;
+  if (length != 0) std::memcpy(field, name.data(), length);
+  std::memset(field + length, 0, kCometNameFieldSize - length);
+}
+
+}  // namespace
+
+CometRecord BuildCometRecord(std::string_view line) noexcept {
+  CometRecord record;
+  unsigned char name[kCometNameFieldSize];
+  WriteNameField(line, name);
+  std::memcpy(record.name, name, sizeof name);
+  NumberColumnReader reader;
+  const RecordNumbers numbers = NumbersOfLine(line, reader);
+  record.col97Value = numbers.col97Value;
+  record.qOrSemiMajorAxis = numbers.qOrSemiMajorAxis;
+  record.eccentricity = numbers.eccentricity;
+  record.col106Value = numbers.col106Value;
+  record.col88Value = numbers.col88Value;
+  record.perihelionJd = numbers.perihelionJd;
+  record.epochJd = kJ2000JulianDay;
+  record.col115Value = numbers.col115Value;
+  record.col121Value = numbers.col121Value;
+  return record;
+}
+
+void BuildCometRecordBytes(std::string_view line, unsigned char* out) noexcept {
+  CometRecordBuilder builder;
+  builder.BuildBytes(line, out);
+}
+
+void CometRecordBuilder::BuildBytes(std::string_view line, unsigned char* out) noexcept {
+  std::memset(out, 0, kOffsetName);  // the reserved head
+  WriteNameField(line, out + kOffsetName);
+  const RecordNumbers numbers = NumbersOfLine(line, m_numbers);
+  PutDouble(out + kOffsetCol97, numbers.col97Value);
+  PutDouble(out + kOffsetQ, numbers.qOrSemiMajorAxis);
+  PutDouble(out + kOffsetEccentricity, numbers.eccentricity);
+  PutDouble(out + kOffsetCol106, numbers.col106Value);
+  PutDouble(out + kOffsetCol88, numbers.col88Value);
+  PutDouble(out + kOffsetReservedDouble, 0.0);
+  PutDouble(out + kOffsetPerihelionJd, numbers.perihelionJd);
+  PutDouble(out + kOffsetEpochJd, kJ2000JulianDay);
+  PutDouble(out + kOffsetCol115, numbers.col115Value);
+  PutDouble(out + kOffsetCol121, numbers.col121Value);
+}
+
+CometRecordBytes EncodeCometRecord(const CometRecord& record) noexcept {
+  CometRecordBytes bytes{};
+  unsigned char* out = bytes.data();
   std::memcpy(out, record.reservedHead, sizeof record.reservedHead);
   std::memcpy(out + kOffsetName, record.name, kCometNameFieldSize);
   PutDouble(out + kOffsetCol97, record.col97Value);
@@ -199,19 +237,6 @@ VELORIN_ALWAYS_INLINE void EncodeRecord(const CometRecord& record, unsigned char
   PutDouble(out + kOffsetEpochJd, record.epochJd);
   PutDouble(out + kOffsetCol115, record.col115Value);
   PutDouble(out + kOffsetCol121, record.col121Value);
-}
-
-}  // namespace
-
-CometRecord BuildCometRecord(std::string_view line) noexcept { return RecordOfLine(line); }
-
-void BuildCometRecordBytes(std::string_view line, unsigned char* out) noexcept {
-  EncodeRecord(RecordOfLine(line), out);
-}
-
-CometRecordBytes EncodeCometRecord(const CometRecord& record) noexcept {
-  CometRecordBytes bytes{};
-  EncodeRecord(record, bytes.data());
   return bytes;
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "julian_day.h"
+#include "number_columns.h"
 
 namespace velorin {
 
@@ -54,6 +55,17 @@ CometRecordBytes EncodeCometRecord(const CometRecord& record) noexcept;
 // The bytes of EncodeCometRecord(BuildCometRecord(line)), written to out[0]
 // to out[128] in one step (straight into an output buffer, say). Never fails.
 void BuildCometRecordBytes(std::string_view line, unsigned char* out) noexcept;
+
+// BuildCometRecordBytes for the lines of one file, one after another: it
+// keeps what it worked out about the layout of a line's columns for the
+// next lines with the same layout. Same bytes; never fails.
+class CometRecordBuilder {
+ public:
+  void BuildBytes(std::string_view line, unsigned char* out) noexcept;
+
+ private:
+  NumberColumnReader m_numbers;
+};
 
 // The inverse of EncodeCometRecord, for reading a velorin.bin back.
 CometRecord DecodeCometRecord(const CometRecordBytes& bytes) noexcept;

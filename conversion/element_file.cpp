@@ -49,11 +49,11 @@ class TemporaryRecordFile {
   bool WriteRecordOf(std::string_view line) noexcept {
     if (!m_block) {
       CometRecordBytes bytes;
-      BuildCometRecordBytes(line, bytes.data());
+      m_builder.BuildBytes(line, bytes.data());
       return WriteToStream(bytes.data(), bytes.size());
     }
     if (m_blockUsed == kBlockSize && !WriteBlock()) return false;
-    BuildCometRecordBytes(line, m_block.get() + m_blockUsed);
+    m_builder.BuildBytes(line, m_block.get() + m_blockUsed);
     m_blockUsed += kCometRecordSize;
     return true;
   }
@@ -80,6 +80,7 @@ class TemporaryRecordFile {
   }
 
   std::string m_path;
+  CometRecordBuilder m_builder;
   std::unique_ptr<unsigned char[]> m_block;
   std::size_t m_blockUsed = 0;
   FileHandle m_file;

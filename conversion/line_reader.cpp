@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace velorin {
 
 namespace {
@@ -13,6 +17,23 @@ std::string_view TextBeforeNul(const char* text, std::size_t length) noexcept {
   const void* nul = std::memchr(text, '\0', length);
   if (nul != nullptr) length = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
   return std::string_view(text, length);
+}
+
+// The first byte below 0x20 in [p, end), or end.
+unsigned char* FindControlByte(unsigned char* p, const unsigned char* end) noexcept {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: a byte is below 0x20 when the unsigned
+  // minimum of it and 0x1F is itself.
+  const __m128i highestControl = _mm_set1_epi8(0x1F);
+  for (; end - p >= 16; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned found =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, highestControl), bytes)));
+    if (found != 0) return p + __builtin_ctz(found);
+  }
+#endif
+  while (p != end && *p >= 0x20) ++p;
+  return p;
 }
 
 }  // namespace
@@ -33,18 +54,7 @@ bool LineReader::FillBuffer() noexcept {
     m_atEnd = true;  // end of file: no need to ask the stream again
   }
   m_end = count;
-  for (NextByte* next : {&m_nextLineFeed, &m_nextCarriageReturn, &m_nextNul, &m_nextCtrlZ}) next->known = false;
   return count != 0;
-}
-
-std::size_t LineReader::PositionOf(NextByte& next) noexcept {
-  if (!next.known || next.position < m_pos) {
-    const void* found = std::memchr(m_buffer + m_pos, next.value, m_end - m_pos);
-    next.position = found != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - m_buffer)
-                                     : m_end;
-    next.known = true;
-  }
-  return next.position;
 }
 
 int LineReader::NextTranslatedChar() noexcept {
@@ -67,35 +77,46 @@ int LineReader::NextTranslatedChar() noexcept {
 
 bool LineReader::ReadLineInBuffer(std::string_view& line) noexcept {
   // The common case: the whole line lies in the buffer, ends in LF or CR LF
-  // and holds no other CR and no Ctrl-Z, so it can be handed out where it
-  // stands. Everything else goes character by character.
-  const std::size_t begin = m_pos;
-  const std::size_t lineFeed = PositionOf(m_nextLineFeed);
-  std::size_t textEnd = 0;     // where the text before the line end ends
-  std::size_t consumed = 0;    // bytes taken from the buffer
-  std::size_t lineLength = 0;  // characters of the translated line
-  bool crLf = false;
-  // A line of 499 characters ending in CR LF takes 500 bytes.
-  if (lineFeed < m_end && lineFeed - begin <= kMaxLineLength) {
-    crLf = lineFeed > begin && m_buffer[lineFeed - 1] == '\r';
-    textEnd = crLf ? lineFeed - 1 : lineFeed;
-    consumed = lineFeed + 1 - begin;
-    lineLength = textEnd - begin + 1;
-    if (lineLength > kMaxLineLength) return false;
-  } else if (m_end - begin > kMaxLineLength) {
-    textEnd = begin + kMaxLineLength;  // no line end within 499 characters: a piece
-    consumed = kMaxLineLength;
-    lineLength = kMaxLineLength;
-  } else {
-    return false;  // the line goes on past the buffer
+  // and holds no Ctrl-Z, so it can be handed out where it stands. Only the
+  // control characters (below 0x20) can change how a line is read, so the
+  // line is searched for those alone; everything else goes character by
+  // character.
+  unsigned char* const begin = m_buffer + m_pos;
+  const unsigned char* const bufferEnd = m_buffer + m_end;
+  // One read takes at most 499 characters; a CR LF pair that ends them
+  // takes one more byte, which is looked at separately.
+  const unsigned char* const limit =
+      static_cast<std::size_t>(bufferEnd - begin) > kMaxLineLength ? begin + kMaxLineLength : bufferEnd;
+  const unsigned char* nul = nullptr;
+  for (unsigned char* p = FindControlByte(begin, limit); p != limit; p = FindControlByte(p + 1, limit)) {
+    switch (*p) {
+      case '\n':
+        return HandOut(begin, p + 1, p + 1, nul, line);
+      case '\r':
+        if (p + 1 == bufferEnd) return false;  // whether an LF follows is in the next fill
+        if (p[1] != '\n') break;              // a lone CR is a character like any other
+        *p = '\n';                            // the pair reads as its LF, in the CR's place
+        return HandOut(begin, p + 1, p + 2, nul, line);
+      case '\0':
+        if (nul == nullptr) nul = p;
+        break;
+      case kCtrlZ:
+        return false;
+      default:
+        break;
+    }
   }
-  if (PositionOf(m_nextCarriageReturn) < textEnd || PositionOf(m_nextCtrlZ) < textEnd) return false;
-  const std::size_t nul = PositionOf(m_nextNul);
-  const std::size_t textLength = nul < textEnd ? nul - begin : lineLength;
-  // The CR is consumed with this line; its place takes the translated LF.
-  if (crLf) m_buffer[textEnd] = '\n';
-  m_pos += consumed;
-  line = std::string_view(reinterpret_cast<const char*>(m_buffer + begin), textLength);
+  // No line end within 499 characters: they are a piece of a longer line.
+  if (limit != begin + kMaxLineLength) return false;  // or the line goes on past the buffer
+  return HandOut(begin, limit, limit, nul, line);
+}
+
+bool LineReader::HandOut(const unsigned char* begin, const unsigned char* textEnd, const unsigned char* next,
+                         const unsigned char* nul, std::string_view& line) noexcept {
+  // A NUL ends the text of a line, as it ends the C string that fgets fills.
+  const unsigned char* end = nul != nullptr ? nul : textEnd;
+  line = std::string_view(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
+  m_pos = static_cast<std::size_t>(next - m_buffer);
   return true;
 }
 

@@ -39,27 +39,18 @@ class LineReader {
   bool ReadFailed() const noexcept { return m_readFailed; }
 
  private:
-  // Where the next byte of one value lies in the buffer: found once per
-  // fill and line at most, not searched for again while it lies ahead.
-  struct NextByte {
-    unsigned char value;
-    std::size_t position;  // m_end when the rest of the buffer holds none
-    bool known;
-  };
-
   bool FillBuffer() noexcept;
   int NextTranslatedChar() noexcept;  // -1 at end of input
-  std::size_t PositionOf(NextByte& next) noexcept;
   bool ReadLineInBuffer(std::string_view& line) noexcept;
+  // Hands out the line [begin, textEnd), cut at `nul` when that is not null,
+  // and goes on at `next`.
+  bool HandOut(const unsigned char* begin, const unsigned char* textEnd, const unsigned char* next,
+               const unsigned char* nul, std::string_view& line) noexcept;
 
   std::FILE* m_stream;
   unsigned char m_buffer[kBufferSize];
   std::size_t m_pos = 0;
   std::size_t m_end = 0;
-  NextByte m_nextLineFeed{'\n', 0, false};
-  NextByte m_nextCarriageReturn{'\r', 0, false};
-  NextByte m_nextNul{'\0', 0, false};
-  NextByte m_nextCtrlZ{0x1A, 0, false};
   bool m_atEnd = false;
   bool m_readFailed = false;
   char m_line[kMaxLineLength + 1];
