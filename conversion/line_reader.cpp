@@ -1,5 +1,6 @@
 #include "line_reader.h"
 
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -22,13 +23,26 @@ std::string_view TextBeforeNul(const char* text, std::size_t length) noexcept {
 // The first byte below 0x20 in [p, end), or end.
 unsigned char* FindControlByte(unsigned char* p, const unsigned char* end) noexcept {
 #if defined(__SSE2__)
-  // Sixteen bytes at a time: a byte is below 0x20 when the unsigned
+  // 64 bytes at a time, then sixteen: a byte is below 0x20 when the unsigned
   // minimum of it and 0x1F is itself.
   const __m128i highestControl = _mm_set1_epi8(0x1F);
+  const auto controls = [highestControl](const unsigned char* at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return _mm_cmpeq_epi8(_mm_min_epu8(bytes, highestControl), bytes);
+  };
+  for (; end - p >= 64; p += 64) {
+    const __m128i first = controls(p);
+    const __m128i second = controls(p + 16);
+    const __m128i third = controls(p + 32);
+    const __m128i fourth = controls(p + 48);
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(first, second), _mm_or_si128(third, fourth))) != 0) {
+      const auto bits = [](__m128i found) { return static_cast<std::uint64_t>(_mm_movemask_epi8(found) & 0xFFFF); };
+      const std::uint64_t found = bits(first) | bits(second) << 16 | bits(third) << 32 | bits(fourth) << 48;
+      return p + __builtin_ctzll(found);
+    }
+  }
   for (; end - p >= 16; p += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const unsigned found =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, highestControl), bytes)));
+    const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(controls(p)));
     if (found != 0) return p + __builtin_ctz(found);
   }
 #endif

@@ -8,7 +8,7 @@
 #include "field_lanes.h"
 
 #if defined(VELORIN_HAVE_SSE2)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace velorin {
@@ -52,23 +52,50 @@ bool ReadRightAlignedColumnsByWords(std::string_view line, NumberColumnValues& n
 #if defined(VELORIN_HAVE_SSE2)
 
 // ---------------------------------------------------------------------------
-// Two fields at a time, with SSE2.
-//
-// Each field is loaded as the eight characters that end with it, one per
-// byte ("lane") of a 64-bit half of a vector, two fields to a vector. The
-// characters are classified, the field's shape checked and its value made in
-// those lanes, so that every step serves two fields; a column's neighbours
-// are the lanes beside it.
+// Several fields at a time, with SSE2 or AVX2.
 
 namespace {
 
 using lanes::kLaneCount;
 using lanes::Lanes;
+using FieldLayout = NumberFieldLayout;
 
-// The fields are taken two at a time; the last one, alone, twice.
-constexpr std::size_t kFieldPairCount = (kNumberColumnCount + 1) / 2;
-constexpr std::size_t FieldOfPairHalf(std::size_t pair, std::size_t half) noexcept {
-  return 2 * pair + half < kNumberColumnCount ? 2 * pair + half : kNumberColumnCount - 1;
+// The field of each slot. The three whole-number fields (year, month, day)
+// come first, the day twice, so that their vector holds no other field (or,
+// with two fields to a vector, the day alone): its values need no division.
+// Every other slot comes in the fields' order.
+constexpr std::size_t kSlotFields[kFieldSlots] = {kYear, kMonth, kDay, kDay, kDayFraction, kPerihelionDistance,
+                                                  kEccentricity, kCol88, kCol97, kCol106, kCol115, kCol121};
+constexpr std::size_t FieldOfSlot(std::size_t slot) noexcept { return kSlotFields[slot]; }
+
+// Each vector stores its values from the field of its first slot on: within
+// a vector the fields follow each other, a repeated one last, and every field
+// lies in exactly one vector.
+constexpr bool SlotsFillVectorsInOrder(std::size_t slotsPerVector) noexcept {
+  std::size_t vectorsOfField[kNumberColumnCount] = {};
+  for (std::size_t first = 0; first < kFieldSlots; first += slotsPerVector) {
+    bool repeating = false;
+    ++vectorsOfField[kSlotFields[first]];
+    for (std::size_t slot = first + 1; slot < first + slotsPerVector; ++slot) {
+      if (kSlotFields[slot] == kSlotFields[slot - 1]) {
+        repeating = true;
+      } else if (kSlotFields[slot] == kSlotFields[slot - 1] + 1 && !repeating) {
+        ++vectorsOfField[kSlotFields[slot]];
+      } else {
+        return false;
+      }
+    }
+  }
+  for (const std::size_t vectors : vectorsOfField) {
+    if (vectors != 1) return false;
+  }
+  return true;
+}
+static_assert(SlotsFillVectorsInOrder(2) && SlotsFillVectorsInOrder(4), "every field is read once, in order");
+
+// How many different fields the `count` slots from `slot` on hold.
+constexpr std::size_t FieldsInSlots(std::size_t slot, std::size_t count) noexcept {
+  return kSlotFields[slot + count - 1] - kSlotFields[slot] + 1;
 }
 
 constexpr bool FieldsFitTheirLanes() noexcept {
@@ -80,122 +107,194 @@ constexpr bool FieldsFitTheirLanes() noexcept {
   return true;
 }
 static_assert(FieldsFitTheirLanes(), "each field holds two to eight characters, and eight end with it");
+static_assert(kFieldSlots >= kNumberColumnCount && kFieldSlots % 4 == 0, "whole vectors of either size");
 
-// Lane masks of each field pair, loaded from memory rather than built in
-// registers each time.
-struct FieldPairMasks {
-  alignas(16) Lanes field[2 * kFieldPairCount] = {};        // the field's lanes
-  alignas(16) Lanes notLast[2 * kFieldPairCount] = {};      // all of them but the last
-  constexpr FieldPairMasks() {
-    for (std::size_t i = 0; i < 2 * kFieldPairCount; ++i) {
-      const ColumnField& column = kNumberColumns[FieldOfPairHalf(i / 2, i % 2)];
-      field[i] = ~lanes::LowLanes(kLaneCount - column.count);
-      notLast[i] = field[i] & lanes::LowLanes(kLaneCount - 1);
+// Where the eight characters that end with the field of a slot begin.
+constexpr std::size_t WindowStart(std::size_t slot) noexcept {
+  return kNumberColumns[FieldOfSlot(slot)].first + kNumberColumns[FieldOfSlot(slot)].count - kLaneCount;
+}
+
+// Lane masks of the field of each slot, loaded from memory rather than
+// built in registers each time.
+struct FieldSlotMasks {
+  alignas(32) Lanes field[kFieldSlots] = {};    // the field's lanes
+  alignas(32) Lanes notLast[kFieldSlots] = {};  // all of them but the last
+  alignas(32) Lanes ones[kFieldSlots] = {};     // 1 in each of the field's lanes
+  constexpr FieldSlotMasks() {
+    for (std::size_t slot = 0; slot < kFieldSlots; ++slot) {
+      field[slot] = ~lanes::LowLanes(kLaneCount - kNumberColumns[FieldOfSlot(slot)].count);
+      notLast[slot] = field[slot] & lanes::LowLanes(kLaneCount - 1);
+      ones[slot] = field[slot] & lanes::EveryLane(1);
     }
   }
 };
-constexpr FieldPairMasks kFieldPairMasks;
+constexpr FieldSlotMasks kFieldSlotMasks;
 
-VELORIN_ALWAYS_INLINE __m128i LoadMask(const Lanes* masks, std::size_t pair) noexcept {
-  return _mm_load_si128(reinterpret_cast<const __m128i*>(masks + 2 * pair));
+// Two fields to a vector: every x86-64 processor.
+namespace sse2 {
+
+using Vec = __m128i;
+using VecD = __m128d;
+constexpr std::size_t kFieldsPerVector = 2;
+
+VELORIN_ALWAYS_INLINE Vec Zero() noexcept { return _mm_setzero_si128(); }
+VELORIN_ALWAYS_INLINE Vec Set8(char c) noexcept { return _mm_set1_epi8(c); }
+VELORIN_ALWAYS_INLINE Vec Set16(short v) noexcept { return _mm_set1_epi16(v); }
+VELORIN_ALWAYS_INLINE Vec Set32(int v) noexcept { return _mm_set1_epi32(v); }
+VELORIN_ALWAYS_INLINE Vec And(Vec a, Vec b) noexcept { return _mm_and_si128(a, b); }
+VELORIN_ALWAYS_INLINE Vec Or(Vec a, Vec b) noexcept { return _mm_or_si128(a, b); }
+VELORIN_ALWAYS_INLINE Vec AndNot(Vec notThis, Vec b) noexcept { return _mm_andnot_si128(notThis, b); }
+VELORIN_ALWAYS_INLINE Vec CmpEq8(Vec a, Vec b) noexcept { return _mm_cmpeq_epi8(a, b); }
+VELORIN_ALWAYS_INLINE Vec CmpGt8(Vec a, Vec b) noexcept { return _mm_cmpgt_epi8(a, b); }
+VELORIN_ALWAYS_INLINE Vec CmpLt8(Vec a, Vec b) noexcept { return _mm_cmplt_epi8(a, b); }
+VELORIN_ALWAYS_INLINE Vec Sub8(Vec a, Vec b) noexcept { return _mm_sub_epi8(a, b); }
+VELORIN_ALWAYS_INLINE Vec Add16(Vec a, Vec b) noexcept { return _mm_add_epi16(a, b); }
+VELORIN_ALWAYS_INLINE Vec MulLo16(Vec a, Vec b) noexcept { return _mm_mullo_epi16(a, b); }
+VELORIN_ALWAYS_INLINE Vec MulAdd16(Vec a, Vec b) noexcept { return _mm_madd_epi16(a, b); }
+VELORIN_ALWAYS_INLINE Vec MulLowHalves32(Vec a, Vec b) noexcept { return _mm_mul_epu32(a, b); }
+VELORIN_ALWAYS_INLINE Vec Add64(Vec a, Vec b) noexcept { return _mm_add_epi64(a, b); }
+VELORIN_ALWAYS_INLINE Vec SumOfBytes64(Vec a) noexcept { return _mm_sad_epu8(a, _mm_setzero_si128()); }
+template <int N>
+VELORIN_ALWAYS_INLINE Vec ShiftRight16(Vec a) noexcept { return _mm_srli_epi16(a, N); }
+template <int N>
+VELORIN_ALWAYS_INLINE Vec ShiftRight64(Vec a) noexcept { return _mm_srli_epi64(a, N); }
+template <int N>
+VELORIN_ALWAYS_INLINE Vec ShiftLeft64(Vec a) noexcept { return _mm_slli_epi64(a, N); }
+VELORIN_ALWAYS_INLINE std::uint32_t MoveMask8(Vec a) noexcept { return static_cast<std::uint32_t>(_mm_movemask_epi8(a)); }
+VELORIN_ALWAYS_INLINE Vec LoadLanes(const Lanes* lanes, std::size_t slot) noexcept {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + slot));
 }
-
-// The eight characters that end with each field of the pair.
-template <std::size_t Pair>
-VELORIN_ALWAYS_INLINE __m128i LoadFieldPair(const char* line) noexcept {
-  constexpr ColumnField low = kNumberColumns[FieldOfPairHalf(Pair, 0)];
-  constexpr ColumnField high = kNumberColumns[FieldOfPairHalf(Pair, 1)];
-  return _mm_unpacklo_epi64(
-      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + low.first + low.count - kLaneCount)),
-      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + high.first + high.count - kLaneCount)));
+VELORIN_ALWAYS_INLINE Vec LoadFieldWindows(const char* line, std::size_t slot) noexcept {
+  return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + WindowStart(slot))),
+                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + WindowStart(slot + 1))));
 }
-
-// The values of eight digits per 64-bit half, the most significant in the
-// lowest byte, as EightDigitValue combines them: pairs, groups of four,
-// then all eight; the results are below 10^8.
-VELORIN_ALWAYS_INLINE __m128i EightDigitValues(__m128i digits) noexcept {
-  const __m128i pairs =
-      _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(digits, _mm_set1_epi16(0x00FF)), _mm_set1_epi16(10)),
-                    _mm_srli_epi16(digits, 8));
-  const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));  // 100 * first + second
-  return _mm_add_epi64(_mm_mul_epu32(fours, _mm_set1_epi32(10000)), _mm_srli_epi64(fours, 32));
+VELORIN_ALWAYS_INLINE VecD LoadDoubles(const double* values) noexcept { return _mm_load_pd(values); }
+VELORIN_ALWAYS_INLINE VecD Divide(VecD a, VecD b) noexcept { return _mm_div_pd(a, b); }
+VELORIN_ALWAYS_INLINE VecD XorBits(VecD a, Vec bits) noexcept { return _mm_xor_pd(a, _mm_castsi128_pd(bits)); }
+// The values below 2^31 in the 64-bit halves, as doubles.
+VELORIN_ALWAYS_INLINE VecD ToDoubles(Vec values) noexcept {
+  return _mm_cvtepi32_pd(_mm_shuffle_epi32(values, _MM_SHUFFLE(3, 3, 2, 0)));
 }
-
-// Reads the pair's two fields into numbers[2 * Pair] and on. Lanes that
-// break the fields' shape are added to `errors`; the lanes of its points, one
-// bit each, go to `points`.
-template <std::size_t Pair>
-VELORIN_ALWAYS_INLINE void ReadFieldPair(const char* line, const std::uint64_t* beforePoints, const double* divisors,
-                                         NumberColumnValues& numbers, __m128i& errors, std::uint32_t& points) noexcept {
-  const __m128i text = LoadFieldPair<Pair>(line);
-  const __m128i field = LoadMask(kFieldPairMasks.field, Pair);
-  // Bytes from 0x80 on compare as negative, below '0'.
-  const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(text, _mm_set1_epi8('0' - 1)),
-                                      _mm_cmplt_epi8(text, _mm_set1_epi8('9' + 1)));
-  const __m128i point = _mm_and_si128(_mm_cmpeq_epi8(text, _mm_set1_epi8('.')), field);
-  const __m128i minus = _mm_and_si128(_mm_cmpeq_epi8(text, _mm_set1_epi8('-')), field);
-  const __m128i sign = _mm_or_si128(minus, _mm_cmpeq_epi8(text, _mm_set1_epi8('+')));
-  const __m128i number = _mm_or_si128(digit, point);
-  const __m128i allowed = _mm_or_si128(_mm_or_si128(number, sign), _mm_cmpeq_epi8(text, _mm_set1_epi8(' ')));
-  // A field is blanks, then perhaps a sign, then digits and points up to its
-  // last column: the column after a digit or point (but the last) and after
-  // a sign is a digit or point, and a point in the last column comes after
-  // one. The lanes above a field's last are none of these.
-  const __m128i numberAfter = _mm_srli_epi64(number, 8);
-  const __m128i numberBefore = _mm_slli_epi64(number, 8);
-  errors = _mm_or_si128(errors, _mm_andnot_si128(allowed, field));
-  errors = _mm_or_si128(
-      errors, _mm_andnot_si128(numberAfter, _mm_and_si128(number, LoadMask(kFieldPairMasks.notLast, Pair))));
-  errors = _mm_or_si128(errors, _mm_andnot_si128(numberAfter, _mm_and_si128(sign, field)));
-  errors = _mm_or_si128(errors, _mm_andnot_si128(numberBefore, _mm_andnot_si128(LoadMask(kFieldPairMasks.notLast, Pair), point)));
-  points = static_cast<std::uint32_t>(_mm_movemask_epi8(point));
-
-  // The digits' values; the digits before a point move up one lane, over it.
-  __m128i digits = _mm_and_si128(_mm_sub_epi8(text, _mm_set1_epi8('0')), _mm_and_si128(digit, field));
-  const __m128i beforePoint = _mm_load_si128(reinterpret_cast<const __m128i*>(beforePoints + 2 * Pair));
-  digits = _mm_or_si128(_mm_slli_epi64(_mm_and_si128(digits, beforePoint), 8), _mm_andnot_si128(beforePoint, digits));
-  // At most eight digits: exact mantissas and exact powers of ten, so one
-  // division rounds correctly, as ColumnNumber's does.
-  const __m128i mantissas = _mm_shuffle_epi32(EightDigitValues(digits), _MM_SHUFFLE(3, 3, 2, 0));
-  __m128d values = _mm_div_pd(_mm_cvtepi32_pd(mantissas), _mm_load_pd(divisors + 2 * Pair));
-  // A field's one minus sign, counted as 1, becomes the sign bit.
-  const __m128i minusCount = _mm_sad_epu8(_mm_and_si128(minus, _mm_set1_epi8(1)), _mm_setzero_si128());
-  values = _mm_xor_pd(values, _mm_castsi128_pd(_mm_slli_epi64(minusCount, 63)));
-  if (FieldOfPairHalf(Pair, 1) != FieldOfPairHalf(Pair, 0)) {
-    _mm_storeu_pd(numbers + 2 * Pair, values);
+VELORIN_ALWAYS_INLINE void StoreValues(NumberColumnValues& numbers, std::size_t slot, VecD values) noexcept {
+  if (FieldsInSlots(slot, kFieldsPerVector) == 2) {
+    _mm_storeu_pd(numbers + FieldOfSlot(slot), values);
   } else {
-    _mm_store_sd(numbers + 2 * Pair, values);
+    _mm_store_sd(numbers + FieldOfSlot(slot), values);
   }
 }
 
-template <std::size_t... Pair>
-VELORIN_ALWAYS_INLINE __m128i ReadFieldPairs(const char* line, const std::uint64_t* beforePoints,
-                                             const double* divisors, NumberColumnValues& numbers,
-                                             std::uint32_t (&points)[kFieldPairCount],
-                                             std::index_sequence<Pair...>) noexcept {
-  __m128i errors = _mm_setzero_si128();
-  (ReadFieldPair<Pair>(line, beforePoints, divisors, numbers, errors, points[Pair]), ...);
-  return errors;
+#include "field_groups.inc"
+
+}  // namespace sse2
+
+// Four fields to a vector, on processors with AVX2 (chosen when the program
+// runs). Everything in here is compiled for AVX2 and reached only through
+// avx2::ReadFields.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+namespace avx2 {
+
+using Vec = __m256i;
+using VecD = __m256d;
+constexpr std::size_t kFieldsPerVector = 4;
+
+VELORIN_ALWAYS_INLINE Vec Zero() noexcept { return _mm256_setzero_si256(); }
+VELORIN_ALWAYS_INLINE Vec Set8(char c) noexcept { return _mm256_set1_epi8(c); }
+VELORIN_ALWAYS_INLINE Vec Set16(short v) noexcept { return _mm256_set1_epi16(v); }
+VELORIN_ALWAYS_INLINE Vec Set32(int v) noexcept { return _mm256_set1_epi32(v); }
+VELORIN_ALWAYS_INLINE Vec And(Vec a, Vec b) noexcept { return _mm256_and_si256(a, b); }
+VELORIN_ALWAYS_INLINE Vec Or(Vec a, Vec b) noexcept { return _mm256_or_si256(a, b); }
+VELORIN_ALWAYS_INLINE Vec AndNot(Vec notThis, Vec b) noexcept { return _mm256_andnot_si256(notThis, b); }
+VELORIN_ALWAYS_INLINE Vec CmpEq8(Vec a, Vec b) noexcept { return _mm256_cmpeq_epi8(a, b); }
+VELORIN_ALWAYS_INLINE Vec CmpGt8(Vec a, Vec b) noexcept { return _mm256_cmpgt_epi8(a, b); }
+VELORIN_ALWAYS_INLINE Vec CmpLt8(Vec a, Vec b) noexcept { return _mm256_cmpgt_epi8(b, a); }
+VELORIN_ALWAYS_INLINE Vec Sub8(Vec a, Vec b) noexcept { return _mm256_sub_epi8(a, b); }
+VELORIN_ALWAYS_INLINE Vec Add16(Vec a, Vec b) noexcept { return _mm256_add_epi16(a, b); }
+VELORIN_ALWAYS_INLINE Vec MulLo16(Vec a, Vec b) noexcept { return _mm256_mullo_epi16(a, b); }
+VELORIN_ALWAYS_INLINE Vec MulAdd16(Vec a, Vec b) noexcept { return _mm256_madd_epi16(a, b); }
+VELORIN_ALWAYS_INLINE Vec MulLowHalves32(Vec a, Vec b) noexcept { return _mm256_mul_epu32(a, b); }
+VELORIN_ALWAYS_INLINE Vec Add64(Vec a, Vec b) noexcept { return _mm256_add_epi64(a, b); }
+VELORIN_ALWAYS_INLINE Vec SumOfBytes64(Vec a) noexcept { return _mm256_sad_epu8(a, _mm256_setzero_si256()); }
+template <int N>
+VELORIN_ALWAYS_INLINE Vec ShiftRight16(Vec a) noexcept { return _mm256_srli_epi16(a, N); }
+template <int N>
+VELORIN_ALWAYS_INLINE Vec ShiftRight64(Vec a) noexcept { return _mm256_srli_epi64(a, N); }
+template <int N>
+VELORIN_ALWAYS_INLINE Vec ShiftLeft64(Vec a) noexcept { return _mm256_slli_epi64(a, N); }
+VELORIN_ALWAYS_INLINE std::uint32_t MoveMask8(Vec a) noexcept {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(a));
 }
+VELORIN_ALWAYS_INLINE Vec LoadLanes(const Lanes* lanes, std::size_t slot) noexcept {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes + slot));
+}
+VELORIN_ALWAYS_INLINE __m128i LoadTwoWindows(const char* line, std::size_t slot) noexcept {
+  return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + WindowStart(slot))),
+                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + WindowStart(slot + 1))));
+}
+VELORIN_ALWAYS_INLINE Vec LoadFieldWindows(const char* line, std::size_t slot) noexcept {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(LoadTwoWindows(line, slot)), LoadTwoWindows(line, slot + 2),
+                                 1);
+}
+VELORIN_ALWAYS_INLINE VecD LoadDoubles(const double* values) noexcept { return _mm256_load_pd(values); }
+VELORIN_ALWAYS_INLINE VecD Divide(VecD a, VecD b) noexcept { return _mm256_div_pd(a, b); }
+VELORIN_ALWAYS_INLINE VecD XorBits(VecD a, Vec bits) noexcept { return _mm256_xor_pd(a, _mm256_castsi256_pd(bits)); }
+// The values below 2^31 in the 64-bit quarters, as doubles.
+VELORIN_ALWAYS_INLINE VecD ToDoubles(Vec values) noexcept {
+  const __m256i lowHalves = _mm256_permutevar8x32_epi32(values, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
+  return _mm256_cvtepi32_pd(_mm256_castsi256_si128(lowHalves));
+}
+VELORIN_ALWAYS_INLINE void StoreValues(NumberColumnValues& numbers, std::size_t slot, VecD values) noexcept {
+  if (FieldsInSlots(slot, kFieldsPerVector) == 4) {
+    _mm256_storeu_pd(numbers + FieldOfSlot(slot), values);
+  } else {
+    _mm_storeu_pd(numbers + FieldOfSlot(slot), _mm256_castpd256_pd128(values));
+    _mm_store_sd(numbers + FieldOfSlot(slot) + 2, _mm256_extractf128_pd(values, 1));
+  }
+}
+
+#include "field_groups.inc"
+
+}  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
 
 }  // namespace
 
-void NumberColumnReader::LearnPointLayout(const std::uint32_t (&points)[kPointPairs]) noexcept {
+bool NumberColumnReader::ProcessorHasAvx2() noexcept {
+  static const bool hasAvx2 = __builtin_cpu_supports("avx2") != 0;
+  return hasAvx2;
+}
+
+NumberColumnReader::NumberColumnReader() noexcept
+    : m_instructions(ProcessorHasAvx2() ? VectorInstructions::kAvx2 : VectorInstructions::kSse2) {}
+
+NumberColumnReader::NumberColumnReader(VectorInstructions instructions) noexcept : m_instructions(instructions) {}
+
+void NumberColumnReader::LearnFieldLayout(const std::uint8_t (&pointLanes)[kFieldSlots]) noexcept {
   m_layout.usable = true;
-  for (std::size_t pair = 0; pair < kFieldPairCount; ++pair) {
-    m_layout.points[pair] = points[pair];
-    for (std::size_t half = 0; half < 2; ++half) {
-      const std::size_t lane = 2 * pair + half;
-      // One bit per lane of the half.
-      const std::uint32_t fieldPoints = (points[pair] >> (kLaneCount * half)) & 0xFFu;
-      m_layout.beforePoint[lane] = 0;
-      m_layout.divisors[lane] = 1.0;
-      if (fieldPoints == 0) continue;
-      if ((fieldPoints & (fieldPoints - 1)) != 0) m_layout.usable = false;  // two points: not a number
-      const std::size_t pointLane = static_cast<std::size_t>(__builtin_ctz(fieldPoints));
-      m_layout.beforePoint[lane] = lanes::LowLanes(pointLane);
-      m_layout.divisors[lane] = lanes::kPowersOfTen[kLaneCount - 1 - pointLane];
-    }
+  m_layout.slotsWithPoint = 0;
+  for (std::size_t slot = 0; slot < kFieldSlots; ++slot) {
+    // One bit per lane of the field.
+    const std::uint32_t fieldPoints = pointLanes[slot];
+    m_layout.pointLanes[slot] = pointLanes[slot];
+    m_layout.beforePoint[slot] = 0;
+    m_layout.divisors[slot] = 1.0;
+    if (fieldPoints == 0) continue;
+    const std::size_t pointLane = static_cast<std::size_t>(__builtin_ctz(fieldPoints));
+    // Two points are not a number. A point in the last column ("12.") is
+    // one, but so rare that such lines are left to ColumnNumber rather than
+    // checked for a digit before it on every line.
+    if ((fieldPoints & (fieldPoints - 1)) != 0 || pointLane == kLaneCount - 1) m_layout.usable = false;
+    m_layout.beforePoint[slot] = lanes::LowLanes(pointLane);
+    m_layout.divisors[slot] = lanes::kPowersOfTen[kLaneCount - 1 - pointLane];
+    m_layout.slotsWithPoint |= 1u << slot;
   }
   m_layout.known = true;
 }
@@ -203,20 +302,23 @@ void NumberColumnReader::LearnPointLayout(const std::uint32_t (&points)[kPointPa
 bool NumberColumnReader::ReadRightAlignedColumnsByVectors(std::string_view line,
                                                           NumberColumnValues& numbers) noexcept {
   if (line.size() < kNumberColumnsEnd) return false;
-  // The values are made with the point layout learnt so far; if this line's
+  // The values are made with the field layout learnt so far; if this line's
   // points lie elsewhere, it is read again with its own.
   for (;;) {
-    std::uint32_t points[kFieldPairCount];
-    const __m128i errors = ReadFieldPairs(line.data(), m_layout.beforePoint, m_layout.divisors, numbers, points,
-                                          std::make_index_sequence<kFieldPairCount>());
-    if (_mm_movemask_epi8(errors) != 0) return false;
-    std::uint32_t changed = m_layout.known ? 0 : 1;
-    for (std::size_t pair = 0; pair < kFieldPairCount; ++pair) changed |= points[pair] ^ m_layout.points[pair];
-    if (changed == 0) return m_layout.usable;
-    LearnPointLayout(points);
+    std::uint8_t pointLanes[kFieldSlots];
+    const bool shaped = m_instructions == VectorInstructions::kAvx2
+                            ? avx2::ReadFields(line.data(), m_layout, numbers, pointLanes)
+                            : sse2::ReadFields(line.data(), m_layout, numbers, pointLanes);
+    if (!shaped) return false;
+    if (m_layout.known && std::memcmp(pointLanes, m_layout.pointLanes, kFieldSlots) == 0) return m_layout.usable;
+    LearnFieldLayout(pointLanes);
     if (!m_layout.usable) return false;
   }
 }
+
+#else
+
+NumberColumnReader::NumberColumnReader() noexcept = default;
 
 #endif  // VELORIN_HAVE_SSE2
 

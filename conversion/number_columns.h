@@ -64,41 +64,6 @@ using NumberColumnValues = double[kNumberColumnCount];
 // kNumberColumns[i].first, kNumberColumns[i].count). Any line; never fails.
 void ReadNumberColumns(std::string_view line, NumberColumnValues& numbers) noexcept;
 
-// ReadNumberColumns for one line after another. In a file every line has
-// its decimal points in the same columns; what follows from their places is
-// worked out once and kept for the next lines with points in those columns.
-class NumberColumnReader {
- public:
-  // Fills `numbers` as ReadNumberColumns does. Any line; never fails.
-  void Read(std::string_view line, NumberColumnValues& numbers) noexcept;
-
-#if defined(VELORIN_HAVE_SSE2)
-  // The vector reader behind Read, for the tests that hold it to
-  // ColumnNumber: either fills `numbers` with exactly Read's values and
-  // returns true, or returns false (leaving `numbers` unspecified) for a
-  // line it does not take (see ReadRightAlignedColumnsByWords).
-  bool ReadRightAlignedColumnsByVectors(std::string_view line, NumberColumnValues& numbers) noexcept;
-
- private:
-  static constexpr std::size_t kPointPairs = (kNumberColumnCount + 1) / 2;
-
-  // Per field, two at a time (the last alone): the digit lanes before its
-  // point, which move up over it, and the power of ten that its digits are
-  // divided by.
-  struct PointLayout {
-    std::uint32_t points[kPointPairs] = {};  // the lanes of the points these are for
-    bool known = false;
-    bool usable = false;                     // false when a field holds two points
-    alignas(16) std::uint64_t beforePoint[2 * kPointPairs] = {};
-    alignas(16) double divisors[2 * kPointPairs] = {};
-  };
-
-  void LearnPointLayout(const std::uint32_t (&points)[kPointPairs]) noexcept;
-
-  PointLayout m_layout;
-#endif
-};
-
 // The word reader behind ReadNumberColumns where there is no vector reader,
 // for the tests that hold it to ColumnNumber: with 64-bit word operations,
 // one field at a time, on any machine. Either fills `numbers` with exactly
@@ -108,5 +73,54 @@ class NumberColumnReader {
 // and digits with at most one point, and a digit, up to its last column.
 bool ReadRightAlignedColumnsByWords(std::string_view line, NumberColumnValues& numbers) noexcept;
 
+#if defined(VELORIN_HAVE_SSE2)
+// Vectors hold two fields (SSE2) or four (AVX2): the fields take this many
+// places ("slots"), one field in two of them.
+constexpr std::size_t kFieldSlots = 12;
+
+// How the digits of each field are placed, worked out from where its point
+// is: the digit lanes before the point, which move up over it, and the power
+// of ten that the digits are divided by.
+struct NumberFieldLayout {
+  alignas(32) std::uint64_t beforePoint[kFieldSlots] = {};
+  alignas(32) double divisors[kFieldSlots] = {};
+  std::uint8_t pointLanes[kFieldSlots] = {};  // the points' lanes this is for, a bit each
+  std::uint32_t slotsWithPoint = 0;           // a bit for each slot whose field has a point
+  bool known = false;
+  bool usable = false;  // false when a field holds two points, or one in its last column
+};
+#endif
+
+// ReadNumberColumns for one line after another. In a file every line has
+// its decimal points in the same columns; what follows from their places is
+// worked out once and kept for the next lines with points in those columns.
+class NumberColumnReader {
+ public:
+  // Uses the widest vectors that the processor offers.
+  NumberColumnReader() noexcept;
+
+  // Fills `numbers` as ReadNumberColumns does. Any line; never fails.
+  void Read(std::string_view line, NumberColumnValues& numbers) noexcept;
+
+#if defined(VELORIN_HAVE_SSE2)
+  enum class VectorInstructions { kSse2, kAvx2 };
+  // With the given vectors; kAvx2 only where ProcessorHasAvx2.
+  explicit NumberColumnReader(VectorInstructions instructions) noexcept;
+  static bool ProcessorHasAvx2() noexcept;
+
+  // The vector reader behind Read, for the tests that hold it to
+  // ColumnNumber: either fills `numbers` with exactly Read's values and
+  // returns true, or returns false (leaving `numbers` unspecified) for a
+  // line it does not take (see ReadRightAlignedColumnsByWords; also a line
+  // with a point in a field's last column).
+  bool ReadRightAlignedColumnsByVectors(std::string_view line, NumberColumnValues& numbers) noexcept;
+
+ private:
+  void LearnFieldLayout(const std::uint8_t (&pointLanes)[kFieldSlots]) noexcept;
+
+  NumberFieldLayout m_layout;
+  VectorInstructions m_instructions;
+#endif
+};
 
 }  // namespace velorin

@@ -14,7 +14,11 @@
 //    where strtod would differ);
 //  - the record must hold the name, the column values, the zero fields and
 //    the epoch where the file layout puts them, and survive decoding and
-//    encoding unchanged.
+//    encoding unchanged;
+//  - line after line of one input, the record builder of a file and the
+//    fast readers of the number columns (64-bit words, SSE2, AVX2), which
+//    keep what they learnt from the lines before, must agree with the
+//    record and the column values of the line alone.
 //
 // Any mismatch aborts, which libFuzzer reports as a crash with the input.
 
@@ -30,6 +34,7 @@
 #include "columns.h"
 #include "comet_record.h"
 #include "line_reader.h"
+#include "number_columns.h"
 
 namespace {
 
@@ -208,6 +213,56 @@ void CheckRecord(const std::string& line) {
   if (again != bytes) Fail("decode then encode changed the record", line);
 }
 
+// What is kept from line to line when a file is converted: the record
+// builder, and the readers of the number columns with each instruction set,
+// which learn the places of the points. Whatever they learnt from the lines
+// before, they must give what the line alone gives.
+struct FileState {
+  velorin::CometRecordBuilder builder;
+#if defined(VELORIN_HAVE_SSE2)
+  velorin::NumberColumnReader sse2{velorin::NumberColumnReader::VectorInstructions::kSse2};
+  velorin::NumberColumnReader avx2{velorin::NumberColumnReader::ProcessorHasAvx2()
+                                       ? velorin::NumberColumnReader::VectorInstructions::kAvx2
+                                       : velorin::NumberColumnReader::VectorInstructions::kSse2};
+#endif
+};
+
+void CheckFastReader(velorin::NumberColumnReader& reader, const std::string& line) {
+#if defined(VELORIN_HAVE_SSE2)
+  velorin::NumberColumnValues numbers;
+  if (!reader.ReadRightAlignedColumnsByVectors(line, numbers)) return;
+  for (std::size_t i = 0; i < velorin::kNumberColumnCount; ++i) {
+    const velorin::ColumnField& field = velorin::kNumberColumns[i];
+    if (!SameBits(numbers[i], velorin::ColumnNumber(line, field.first, field.count))) {
+      Fail("vector reader differs from ColumnNumber", line);
+    }
+  }
+#else
+  (void)reader;
+  (void)line;
+#endif
+}
+
+void CheckLineOfFile(FileState& state, const std::string& line) {
+  CheckRecord(line);
+  velorin::CometRecordBytes bytes;
+  state.builder.BuildBytes(line, bytes.data());
+  if (bytes != velorin::EncodeCometRecord(velorin::BuildCometRecord(line))) Fail("record builder of a file", line);
+  velorin::NumberColumnValues numbers;
+  if (velorin::ReadRightAlignedColumnsByWords(line, numbers)) {
+    for (std::size_t i = 0; i < velorin::kNumberColumnCount; ++i) {
+      const velorin::ColumnField& field = velorin::kNumberColumns[i];
+      if (!SameBits(numbers[i], velorin::ColumnNumber(line, field.first, field.count))) {
+        Fail("word reader differs from ColumnNumber", line);
+      }
+    }
+  }
+#if defined(VELORIN_HAVE_SSE2)
+  CheckFastReader(state.sse2, line);
+  CheckFastReader(state.avx2, line);
+#endif
+}
+
 // ---------------------------------------------------------------------------
 // Reading a stream.
 
@@ -217,6 +272,7 @@ void CheckRecord(const std::string& line) {
 void CheckReader(std::FILE* stream, std::size_t fillerBytes,
                  const std::vector<std::string>& expected, bool checkRecords) {
   LineReader reader(stream);
+  FileState state;
   std::string_view line;
   std::size_t consumed = 0;
   while (consumed < fillerBytes) {
@@ -230,7 +286,7 @@ void CheckReader(std::FILE* stream, std::size_t fillerBytes,
   while (reader.ReadLine(line)) {
     if (compared >= expected.size()) Fail("more lines than the reference", line);
     if (line != expected[compared]) Fail("line differs from the reference", line);
-    if (checkRecords) CheckRecord(expected[compared]);
+    if (checkRecords) CheckLineOfFile(state, expected[compared]);
     ++compared;
   }
   if (compared != expected.size()) Fail("fewer lines than the reference");

@@ -261,6 +261,7 @@ TEST(CometRecord, EveryFieldIsWhatColumnNumberReads) {
   std::mt19937 random(1997);
   const auto below = [&](unsigned n) { return std::uniform_int_distribution<unsigned>(0, n - 1)(random); };
   const std::string strays = std::string("e+-.\t x5\xE9", 9);
+  CometRecordBuilder builder;
   for (int i = 0; i < 20000; ++i) {
     std::string line = Line({{0, "C/1995 O1 Hale-Bopp"}});
     line.pop_back();
@@ -308,6 +309,25 @@ TEST(CometRecord, EveryFieldIsWhatColumnNumberReads) {
     CometRecordBytes bytes;
     BuildCometRecordBytes(line, bytes.data());
     ASSERT_EQ(bytes, EncodeCometRecord(record)) << line;
+    // The builder of a whole file keeps what it learnt from earlier lines.
+    builder.BuildBytes(line, bytes.data());
+    ASSERT_EQ(bytes, EncodeCometRecord(record)) << line;
+  }
+}
+
+// The name field of any line is its name cut to 40 bytes and zero-filled,
+// whatever the characters around and inside it and the line's length.
+TEST(CometRecord, NameFieldOfAnyLine) {
+  const std::string alphabet = std::string("Ab1/ \t\r\n\v\f\xE9-\0", 13);
+  std::mt19937 random(40);
+  const auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+  for (int i = 0; i < 20000; ++i) {
+    std::string line(below(70), ' ');
+    for (char& c : line) c = below(3) == 0 ? ' ' : alphabet[below(alphabet.size())];
+    std::string expected(CometName(line).substr(0, kCometNameFieldSize));
+    expected.resize(kCometNameFieldSize, '\0');
+    const CometRecord record = BuildCometRecord(line);
+    ASSERT_EQ(std::string(record.name, kCometNameFieldSize), expected) << "\"" << line << "\"";
   }
 }
 

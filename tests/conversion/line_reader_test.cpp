@@ -158,7 +158,9 @@ Lines TextModeModel(const std::string& bytes) {
 
 TEST_F(LineReaderTest, MatchesTheTextModeModelOnRandomFiles) {
   std::mt19937 random(7);
-  const char alphabet[] = {'a', 'b', ' ', '\r', '\n', '\0', '.'};
+  // Besides the bytes that matter to text mode, other control bytes and
+  // bytes from 0x80 on, which the reader must not mistake for them.
+  const char alphabet[] = {'a', 'b', ' ', '\r', '\n', '\0', '.', '\t', '\x1F', '\xE9'};
   for (int round = 0; round < 20; ++round) {
     std::string bytes;
     const std::size_t size = 3 * kBuffer + random() % kBuffer;
