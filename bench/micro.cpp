@@ -1,5 +1,6 @@
 // Per-piece costs of the conversion, to tell where its time goes: the
-// number reader, the record builder, the encoder and the line reader.
+// number reader, the readers of a line's number columns, the record builder
+// (alone and as it builds a file's records), the encoder and the line reader.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include "columns.h"
 #include "comet_record.h"
 #include "line_reader.h"
+#include "number_columns.h"
 
 namespace {
 
@@ -53,6 +55,68 @@ void BM_BuildCometRecord(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BuildCometRecord);
+
+// The number columns of the sample's lines, one after another, with each of
+// the readers that take a usual line at once (0: 64-bit words, 1: SSE2,
+// 2: AVX2), or through ReadNumberColumns on its own for each line (3).
+void BM_NumberColumns(benchmark::State& state) {
+  const auto& lines = Lines();
+  if (lines.empty()) {
+    state.SkipWithError("sample file not found");
+    return;
+  }
+  const int reader = static_cast<int>(state.range(0));
+#if defined(VELORIN_HAVE_SSE2)
+  using Instructions = velorin::NumberColumnReader::VectorInstructions;
+  if (reader == 2 && !velorin::NumberColumnReader::ProcessorHasAvx2()) {
+    state.SkipWithError("this processor has no AVX2");
+    return;
+  }
+  velorin::NumberColumnReader vectors(reader == 2 ? Instructions::kAvx2 : Instructions::kSse2);
+#else
+  if (reader == 1 || reader == 2) {
+    state.SkipWithError("no vector reader on this machine");
+    return;
+  }
+#endif
+  velorin::NumberColumnValues numbers;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const std::string& line = lines[i];
+    if (reader == 0) {
+      benchmark::DoNotOptimize(velorin::ReadRightAlignedColumnsByWords(line, numbers));
+#if defined(VELORIN_HAVE_SSE2)
+    } else if (reader != 3) {
+      benchmark::DoNotOptimize(vectors.ReadRightAlignedColumnsByVectors(line, numbers));
+#endif
+    } else {
+      velorin::ReadNumberColumns(line, numbers);
+    }
+    benchmark::DoNotOptimize(numbers);
+    if (++i == lines.size()) i = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_NumberColumns)->ArgName("reader")->DenseRange(0, 3);
+
+// The records of the sample's lines, one after another, as a file's are built.
+void BM_CometRecordBuilder(benchmark::State& state) {
+  const auto& lines = Lines();
+  if (lines.empty()) {
+    state.SkipWithError("sample file not found");
+    return;
+  }
+  velorin::CometRecordBuilder builder;
+  velorin::CometRecordBytes bytes;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    builder.BuildBytes(lines[i], bytes.data());
+    benchmark::DoNotOptimize(bytes);
+    if (++i == lines.size()) i = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CometRecordBuilder);
 
 void BM_EncodeCometRecord(benchmark::State& state) {
   const auto& lines = Lines();

@@ -2,6 +2,12 @@
 
 #include <cmath>
 
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define VELORIN_HAVE_ROUND_INSTRUCTION 1
+#else
+#define VELORIN_HAVE_ROUND_INSTRUCTION 0
+#endif
+
 namespace velorin {
 
 namespace {
@@ -17,9 +23,8 @@ constexpr double K24 = 0.041666666666666664;
 // calendar applies (the day after 4 October 1582 is 15 October 1582).
 constexpr double kGregorianStart = 1582.10145;
 
-}  // namespace
-
-double ComputeJulianDay(const CalendarDate& date) noexcept {
+// The computation, compiled below for processors with and without SSE4.1.
+inline __attribute__((always_inline)) double JulianDayOf(const CalendarDate& date) noexcept {
   // January and February count as months 13 and 14 of the year before.
   double y = date.year;
   double m = date.month;
@@ -41,5 +46,29 @@ double ComputeJulianDay(const CalendarDate& date) noexcept {
 
   return jd + (((date.second * K3600) + (date.minute * K60)) + date.hour) * K24;
 }
+
+#if VELORIN_HAVE_ROUND_INSTRUCTION
+// With SSE4.1 each floor is one instruction instead of a short sequence of
+// conversions and comparisons; the results are the same.
+__attribute__((target("sse4.1"))) double JulianDayWithRoundInstruction(const CalendarDate& date) noexcept {
+  return JulianDayOf(date);
+}
+
+bool ProcessorHasRoundInstruction() noexcept {
+  static const bool hasSse41 = __builtin_cpu_supports("sse4.1") != 0;
+  return hasSse41;
+}
+#endif
+
+}  // namespace
+
+double ComputeJulianDay(const CalendarDate& date) noexcept {
+#if VELORIN_HAVE_ROUND_INSTRUCTION
+  if (ProcessorHasRoundInstruction()) return JulianDayWithRoundInstruction(date);
+#endif
+  return JulianDayOf(date);
+}
+
+double ComputeJulianDayWithoutRoundInstruction(const CalendarDate& date) noexcept { return JulianDayOf(date); }
 
 }  // namespace velorin

@@ -22,4 +22,9 @@ struct CalendarDate {
 // order, so every build gives the same bits. Never fails, never allocates.
 double ComputeJulianDay(const CalendarDate& date) noexcept;
 
+// ComputeJulianDay without the rounding instruction that it uses where the
+// processor has one (SSE4.1), for the tests that hold the two to the same
+// bits. Never fails.
+double ComputeJulianDayWithoutRoundInstruction(const CalendarDate& date) noexcept;
+
 }  // namespace velorin

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <ostream>
+#include <random>
 
 #include "test_files.h"
 
@@ -86,6 +89,37 @@ TEST_P(JulianDayTest, GivesTheExactBits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dates, JulianDayTest, ::testing::ValuesIn(kJulianDayCases));
+
+// Where the processor has a rounding instruction the floors use it; the
+// bits must be those of the plain computation for every kind of value: whole
+// and half numbers around the floor's steps, both zeros, huge magnitudes,
+// infinities and NaN.
+TEST(JulianDay, SameBitsWithAndWithoutTheRoundingInstruction) {
+  std::mt19937_64 random(1582);
+  const double specials[] = {0.0, -0.0, 0.5, -0.5, 1.0, -1.0, 2.0 / 3.0, -1e-300, 4503599627370496.5,
+                             -4503599627370497.0, 1e300, -1e300, std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+  const auto anyValue = [&]() {
+    switch (random() % 4) {
+      case 0: return specials[random() % (sizeof specials / sizeof specials[0])];
+      case 1: return static_cast<double>(static_cast<std::int64_t>(random() % 20001) - 10000) / 2.0;
+      case 2: return std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 200) - 100) *
+                     (random() % 2 ? 1.0 : -1.0);
+      default: return static_cast<double>(random() % 4000) - 1000.0 + static_cast<double>(random() % 100) / 100.0;
+    }
+  };
+  for (int i = 0; i < 200000; ++i) {
+    CalendarDate date;
+    date.year = anyValue();
+    date.month = anyValue();
+    date.day = anyValue();
+    date.hour = anyValue();
+    date.minute = anyValue();
+    date.second = anyValue();
+    ASSERT_EQ(DoubleBits(ComputeJulianDay(date)), DoubleBits(ComputeJulianDayWithoutRoundInstruction(date)))
+        << date.year << "-" << date.month << "-" << date.day;
+  }
+}
 
 }  // namespace
 }  // namespace velorin
