@@ -140,10 +140,7 @@ struct RecordNumbers {
 
 // Inlined into both callers, so that the values go straight where they are
 // wanted.
-VELORIN_ALWAYS_INLINE RecordNumbers NumbersOfLine(std::string_view line, NumberColumnReader& reader) noexcept {
-  NumberColumnValues numbers;
-  reader.Read(line, numbers);
-
+VELORIN_ALWAYS_INLINE RecordNumbers NumbersOfColumns(const NumberColumnValues& numbers) noexcept {
   CalendarDate date;
   date.year = numbers[kYear];
   date.month = numbers[kMonth];
@@ -187,8 +184,9 @@ CometRecord BuildCometRecord(std::string_view line) noexcept {
   unsigned char name[kCometNameFieldSize];
   WriteNameField(line, name);
   std::memcpy(record.name, name, sizeof name);
-  NumberColumnReader reader;
-  const RecordNumbers numbers = NumbersOfLine(line, reader);
+  NumberColumnValues columns;
+  ReadNumberColumns(line, columns);
+  const RecordNumbers numbers = NumbersOfColumns(columns);
   record.col97Value = numbers.col97Value;
   record.qOrSemiMajorAxis = numbers.qOrSemiMajorAxis;
   record.eccentricity = numbers.eccentricity;
@@ -207,9 +205,13 @@ void BuildCometRecordBytes(std::string_view line, unsigned char* out) noexcept {
 }
 
 void CometRecordBuilder::BuildBytes(std::string_view line, unsigned char* out) noexcept {
+  NumberColumnValues columns;
+  m_numbers.Read(line, columns);
+  // The name is copied while the divisions behind the columns' values,
+  // which the date waits for, are still under way.
   std::memset(out, 0, kOffsetName);  // the reserved head
   WriteNameField(line, out + kOffsetName);
-  const RecordNumbers numbers = NumbersOfLine(line, m_numbers);
+  const RecordNumbers numbers = NumbersOfColumns(columns);
   PutDouble(out + kOffsetCol97, numbers.col97Value);
   PutDouble(out + kOffsetQ, numbers.qOrSemiMajorAxis);
   PutDouble(out + kOffsetEccentricity, numbers.eccentricity);

@@ -100,13 +100,11 @@ constexpr std::size_t FieldsInSlots(std::size_t slot, std::size_t count) noexcep
 
 constexpr bool FieldsFitTheirLanes() noexcept {
   for (const ColumnField& field : kNumberColumns) {
-    // Two characters at least: a point in the last column has the one
-    // before it in the field too.
-    if (field.count < 2 || field.count > kLaneCount || field.first + field.count < kLaneCount) return false;
+    if (field.count == 0 || field.count > kLaneCount || field.first + field.count < kLaneCount) return false;
   }
   return true;
 }
-static_assert(FieldsFitTheirLanes(), "each field holds two to eight characters, and eight end with it");
+static_assert(FieldsFitTheirLanes(), "each field holds at most eight characters, and eight end with it");
 static_assert(kFieldSlots >= kNumberColumnCount && kFieldSlots % 4 == 0, "whole vectors of either size");
 
 // Where the eight characters that end with the field of a slot begin.

@@ -5,8 +5,10 @@
 //
 // Each value is exactly what ColumnNumber reads from its column. Lines in the
 // file's usual shape (long enough to hold every column, each number
-// right-aligned in its field) are read with word or vector operations over
-// the whole line; every other line falls back to ColumnNumber field by field.
+// right-aligned in its field) are read several fields at a time with vector
+// instructions on x86 (SSE2, or AVX2 where the processor has it, chosen when
+// the program runs), or one field at a time with 64-bit word operations on
+// other machines; every other line falls back to ColumnNumber field by field.
 
 #include <cstddef>
 #include <cstdint>
