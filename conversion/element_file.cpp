@@ -13,9 +13,10 @@ namespace {
 
 // Records are built straight into a block and handed to the stream this
 // many at a time: one fwrite per record cost the stream's locking and
-// bookkeeping every 129 bytes. About 256 KiB, so that writing hundreds of
-// megabytes takes few system calls.
-constexpr std::size_t kRecordsPerBlock = 2048;
+// bookkeeping every 129 bytes. About 516 KiB, so that writing hundreds of
+// megabytes takes few system calls (measured a little faster than 256 KiB,
+// no faster with more).
+constexpr std::size_t kRecordsPerBlock = 4096;
 constexpr std::size_t kBlockSize = kRecordsPerBlock * kCometRecordSize;
 
 constexpr const char* kPreviousFileUnchanged = "\nLe fichier velorin.bin précédent est inchangé.";

@@ -91,12 +91,12 @@ TEST_F(ConversionTest, OneRecordPerLineIncludingABlankOne) {
 }
 
 TEST_F(ConversionTest, RecordsOfAFileLongerThanOneWriteBlock) {
-  // The records are written in blocks of about 256 KiB: thousands of lines,
+  // The records are written in blocks of a few thousand: ten thousand lines,
   // each different, cross several block boundaries and must come out whole
   // and in order.
   std::string text;
   std::vector<std::string> lines;
-  for (int i = 0; i < 5000; ++i) {
+  for (int i = 0; i < 10000; ++i) {
     std::string line = kSampleLine;
     const std::string number = std::to_string(i);
     line.replace(20, number.size(), number);    // in the name
@@ -108,7 +108,7 @@ TEST_F(ConversionTest, RecordsOfAFileLongerThanOneWriteBlock) {
   ASSERT_EQ(ConvertElementFile(source, m_folder.Path()), ConversionResult::Completed);
   const std::optional<std::string> bytes = ReadFileBytes(m_folder.File("velorin.bin"));
   ASSERT_TRUE(bytes);
-  ASSERT_EQ(bytes->size(), 5000u * 129u);
+  ASSERT_EQ(bytes->size(), 10000u * 129u);
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const CometRecordBytes expected = EncodeCometRecord(BuildCometRecord(lines[k]));
     ASSERT_EQ(bytes->compare(129 * k, 129, std::string(expected.begin(), expected.end())), 0) << "record " << k;
