@@ -31,6 +31,15 @@ const std::vector<std::string>& Lines() {
   return lines;
 }
 
+// The sample's lines, or null (and the benchmark skipped) without them.
+const std::vector<std::string>* LinesOrSkip(benchmark::State& state) {
+  if (Lines().empty()) {
+    state.SkipWithError("sample file not found");
+    return nullptr;
+  }
+  return &Lines();
+}
+
 void BM_ParseLeadingNumber(benchmark::State& state) {
   const std::string_view fields[] = {"1.277543", "0.934878", "335.5629", "2028", "09",
                                      ".9762",    "-2.0",     "4.0",      "1.5e-3x", ""};
@@ -42,11 +51,9 @@ void BM_ParseLeadingNumber(benchmark::State& state) {
 BENCHMARK(BM_ParseLeadingNumber);
 
 void BM_BuildCometRecord(benchmark::State& state) {
-  const auto& lines = Lines();
-  if (lines.empty()) {
-    state.SkipWithError("sample file not found");
-    return;
-  }
+  const std::vector<std::string>* sample = LinesOrSkip(state);
+  if (sample == nullptr) return;
+  const std::vector<std::string>& lines = *sample;
   std::size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(velorin::BuildCometRecord(lines[i]));
@@ -60,11 +67,9 @@ BENCHMARK(BM_BuildCometRecord);
 // the readers that take a usual line at once (0: 64-bit words, 1: SSE2,
 // 2: AVX2), or through ReadNumberColumns on its own for each line (3).
 void BM_NumberColumns(benchmark::State& state) {
-  const auto& lines = Lines();
-  if (lines.empty()) {
-    state.SkipWithError("sample file not found");
-    return;
-  }
+  const std::vector<std::string>* sample = LinesOrSkip(state);
+  if (sample == nullptr) return;
+  const std::vector<std::string>& lines = *sample;
   const int reader = static_cast<int>(state.range(0));
 #if defined(VELORIN_HAVE_SSE2)
   using Instructions = velorin::NumberColumnReader::VectorInstructions;
@@ -101,11 +106,9 @@ BENCHMARK(BM_NumberColumns)->ArgName("reader")->DenseRange(0, 3);
 
 // The records of the sample's lines, one after another, as a file's are built.
 void BM_CometRecordBuilder(benchmark::State& state) {
-  const auto& lines = Lines();
-  if (lines.empty()) {
-    state.SkipWithError("sample file not found");
-    return;
-  }
+  const std::vector<std::string>* sample = LinesOrSkip(state);
+  if (sample == nullptr) return;
+  const std::vector<std::string>& lines = *sample;
   velorin::CometRecordBuilder builder;
   velorin::CometRecordBytes bytes;
   std::size_t i = 0;
@@ -119,11 +122,9 @@ void BM_CometRecordBuilder(benchmark::State& state) {
 BENCHMARK(BM_CometRecordBuilder);
 
 void BM_EncodeCometRecord(benchmark::State& state) {
-  const auto& lines = Lines();
-  if (lines.empty()) {
-    state.SkipWithError("sample file not found");
-    return;
-  }
+  const std::vector<std::string>* sample = LinesOrSkip(state);
+  if (sample == nullptr) return;
+  const std::vector<std::string>& lines = *sample;
   const velorin::CometRecord record = velorin::BuildCometRecord(lines[2]);
   for (auto _ : state) benchmark::DoNotOptimize(velorin::EncodeCometRecord(record));
   state.SetItemsProcessed(state.iterations());
