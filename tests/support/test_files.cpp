@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -102,21 +103,38 @@ bool MakeFolder(const std::string& path) {
 }
 
 std::vector<std::string> FolderEntries(const std::string& folder) {
+  // A listing that stops early would look like a folder with fewer files, so
+  // every failure fails the test (a 32-bit readdir without 64-bit inode
+  // numbers, for one, reports EOVERFLOW on a 64-bit file system).
   std::vector<std::string> names;
 #ifdef _WIN32
   _finddata_t entry;
   const intptr_t search = _findfirst(JoinPath(folder, "*").c_str(), &entry);
-  if (search != -1) {
-    do {
-      names.emplace_back(entry.name);
-    } while (_findnext(search, &entry) == 0);
-    _findclose(search);
+  if (search == -1) {
+    ADD_FAILURE() << "cannot list the folder " << folder << ": " << std::strerror(errno);
+    return names;
   }
+  do {
+    names.emplace_back(entry.name);
+    errno = 0;
+  } while (_findnext(search, &entry) == 0);
+  // ENOENT: no more entries.
+  if (errno != ENOENT) ADD_FAILURE() << "listing the folder " << folder << " failed: " << std::strerror(errno);
+  _findclose(search);
 #else
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (const dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
-    closedir(dir);
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) {
+    ADD_FAILURE() << "cannot list the folder " << folder << ": " << std::strerror(errno);
+    return names;
   }
+  while (true) {
+    errno = 0;  // readdir reports the end and an error alike with nullptr
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) break;
+    names.emplace_back(entry->d_name);
+  }
+  if (errno != 0) ADD_FAILURE() << "listing the folder " << folder << " failed: " << std::strerror(errno);
+  closedir(dir);
 #endif
   names.erase(std::remove_if(names.begin(), names.end(),
                              [](const std::string& n) { return n == "." || n == ".."; }),

@@ -50,8 +50,10 @@ std::optional<std::string> ReadFileBytes(const std::string& path);
 // cannot be made, also when it exists already.
 bool MakeFolder(const std::string& path);
 
-// The names in `folder` without "." and "..", sorted bytewise; empty when the
-// folder cannot be read.
+// The names in `folder` without "." and "..", sorted bytewise. When the
+// folder cannot be opened or a read of it fails, the current test fails
+// (with the folder and the system's reason) and the names read until then
+// are returned.
 std::vector<std::string> FolderEntries(const std::string& folder);
 
 // The project's files, as paths this test program can open (drive Z: under
