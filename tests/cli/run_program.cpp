@@ -10,6 +10,8 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "emulation.h"
 #endif
 
 namespace velorin::testing {
@@ -128,9 +130,11 @@ ProgramRun Spawn(const std::string& program, const std::vector<std::string>& arg
                  const std::string& outPath, const std::string& errPath,
                  std::chrono::milliseconds timeout) {
   ProgramRun run;
+  // Under the cross builds' emulator, the build's own programs start under
+  // it too; the kernel could not run them.
+  const std::vector<std::string> command = test::CommandToStart(program, arguments);
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
 
   const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -144,7 +148,7 @@ ProgramRun Spawn(const std::string& program, const std::vector<std::string>& arg
     if (child == 0) {
       // Only async-signal-safe calls between fork and exec.
       if (dup2(input, 0) >= 0 && dup2(output, 1) >= 0 && dup2(error, 2) >= 0) {
-        execv(program.c_str(), argv.data());
+        execv(argv[0], argv.data());
       }
       const char failed = 1;
       (void)!write(execReport[1], &failed, 1);

@@ -19,7 +19,8 @@ struct ProgramRun {
 
 // Runs `program` with `arguments` (no shell involved), its output streams
 // sent to files in `scratchFolder`, and waits at most `timeout` before
-// killing it. When `standardOutputPath` is not empty the child's stdout goes
+// killing it. Under the Linux cross builds' emulator a program of the build
+// runs under the emulator too (see test::CommandToStart in emulation.h). When `standardOutputPath` is not empty the child's stdout goes
 // there instead (and standardOutput stays empty), e.g. /dev/full.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& scratchFolder,
