@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, on Debian 12, what building and testing Velorin needs and is not
 # there yet. Safe to run again: it asks apt only for missing packages.
-#   install-deps.sh            native build, tests, Windows build and Wine
+#   install-deps.sh            native build, tests, Windows build and Wine,
+#                              Linux cross builds and qemu
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,8 @@ packages=(
   clang libclang-rt-14-dev            # libFuzzer target
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64  # Windows build
   wine wine64                         # running the Windows build
+  g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-i686-linux-gnu  # Linux cross builds
+  qemu-user                           # running them, and x86 without AVX2
   xvfb xdotool imagemagick x11-apps   # virtual display and screenshots
   zip                                 # the Windows package
   procps psmisc util-linux            # pgrep/pkill, fuser, flock

@@ -5,9 +5,9 @@
 //
 // The Linux cross builds (aarch64, s390x, i686) run their tests under qemu's
 // user-mode emulation, which passes system calls to the host kernel: files,
-// folders and processes behave as natively, but a few things a test may rely
-// on do not (see the README's "Tests"). A test that meets one of those skips
-// itself, with the reason in its output:
+// folders, processes and signals behave as natively, but a few things a test
+// may rely on do not (see the README's "Tests"). A test that meets one of
+// those skips itself, with the reason in its output:
 //
 //   TEST(Something, NeedsTheRealThing) {
 //     VELORIN_SKIP_UNDER_EMULATOR("qemu-user does not emulate <what>");
@@ -17,7 +17,9 @@
 // A test that starts one of the build's programs itself (fork and exec, not
 // through tests/cli/run_program.h) takes its argument vector from
 // CommandToStart, so that the program runs under the emulator as the test
-// does. The Windows build's tests run under Wine, which is no processor
+// does; it names the program by its path in the build (ConverterPath(), a
+// path given by CMake), never /proc/self/exe, which the emulator shows as the
+// emulated program and the kernel cannot run. The Windows build's tests run under Wine, which is no processor
 // emulator and not counted here (test _WIN32 for it).
 
 #include <string>
