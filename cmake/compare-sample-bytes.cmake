@@ -1,22 +1,38 @@
-# Converts the sample element file with a velorin-convert binary and compares
-# the velorin.bin it writes with the reference, byte for byte; fails with the
-# first differing record and byte otherwise. The target `sample-bytes` of a
-# Linux build runs it with the build's own converter (under the build's
-# emulator for a cross build); by hand, e.g. for the native build on a
-# processor without AVX2 and SSE4.1:
+# Converts an element file (the sample, normally) with a velorin-convert
+# binary and compares the velorin.bin it writes with a reference, byte for
+# byte; fails otherwise, naming the first differing record and byte and the
+# count of differing records.
 #
-#   QEMU_CPU=core2duo cmake -DEMULATOR=qemu-x86_64 -DCONVERTER=build/native/tools/velorin-convert
-#       -DSOURCE=data/Soft01Cmt-sample.txt -DREFERENCE=tests/data/Soft01Cmt-sample.velorin.bin
-#       -DOUTPUT_DIR=build/native/sample-bytes -P cmake/compare-sample-bytes.cmake
+#   cmake -DBUILD_DIR=build/linux-s390x -DSOURCE=data/Soft01Cmt-sample.txt
+#         -DREFERENCE=tests/data/Soft01Cmt-sample.velorin.bin -DOUTPUT_DIR=/tmp/bytes
+#         -P cmake/compare-sample-bytes.cmake
 #
-# EMULATOR is the command that runs the converter, its words separated by '|'
-# (or ';'), empty to run it directly.
+# BUILD_DIR names a Linux build tree, whose velorin-convert runs under the
+# build's emulator if it has one (velorin-convert-command.cmake, written by
+# the build). Instead, or to override it, CONVERTER names the program and
+# EMULATOR the command that runs it, its words separated by '|' (or ';'),
+# empty to run it directly; e.g. the native build on a processor without AVX2
+# and SSE4.1:
+#
+#   QEMU_CPU=core2duo cmake -DBUILD_DIR=build/native -DEMULATOR=qemu-x86_64 ... -P ...
+#
+# The target `sample-bytes` of a Linux build runs this on the sample.
+if(BUILD_DIR)
+  include("${BUILD_DIR}/velorin-convert-command.cmake")
+  if(NOT DEFINED EMULATOR)
+    set(EMULATOR "${BUILD_EMULATOR}")
+  endif()
+  if(NOT CONVERTER)
+    set(CONVERTER "${BUILD_CONVERTER}")
+  endif()
+endif()
 foreach(variable CONVERTER SOURCE REFERENCE OUTPUT_DIR)
   if(NOT ${variable})
     message(FATAL_ERROR "compare-sample-bytes: ${variable} is not set")
   endif()
 endforeach()
 string(REPLACE "|" ";" emulator "${EMULATOR}")
+set(record_size 129)
 
 set(under "")
 if(emulator)
@@ -27,6 +43,7 @@ if(emulator)
     string(APPEND under " (processor $ENV{QEMU_CPU})")
   endif()
 endif()
+get_filename_component(source_name "${SOURCE}" NAME)
 
 file(REMOVE_RECURSE "${OUTPUT_DIR}")
 file(MAKE_DIRECTORY "${OUTPUT_DIR}")
@@ -34,39 +51,56 @@ execute_process(COMMAND ${emulator} "${CONVERTER}" "${SOURCE}" "${OUTPUT_DIR}"
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 set(written "${OUTPUT_DIR}/velorin.bin")
 if(NOT status EQUAL 0 OR NOT EXISTS "${written}")
-  message(FATAL_ERROR "velorin-convert${under} failed (${status}): ${output}${errors}")
+  message(FATAL_ERROR "velorin-convert${under} failed on ${SOURCE} (${status}): ${output}${errors}")
 endif()
 
-file(READ "${written}" got HEX)
-file(READ "${REFERENCE}" expected HEX)
-string(LENGTH "${got}" got_digits)
-string(LENGTH "${expected}" expected_digits)
-math(EXPR got_bytes "${got_digits} / 2")
-math(EXPR expected_bytes "${expected_digits} / 2")
-if(got STREQUAL expected)
-  message(STATUS "velorin.bin of the sample by velorin-convert${under}: ${got_bytes} bytes, "
-                 "identical to ${REFERENCE}")
+file(SIZE "${written}" got_bytes)
+file(SIZE "${REFERENCE}" expected_bytes)
+file(SHA256 "${written}" got_hash)
+file(SHA256 "${REFERENCE}" expected_hash)
+math(EXPR records "${expected_bytes} / ${record_size}")
+if(got_bytes EQUAL expected_bytes AND got_hash STREQUAL expected_hash)
+  message(STATUS "velorin.bin of ${source_name} by velorin-convert${under}: ${records} records, "
+                 "${got_bytes} bytes, identical to ${REFERENCE}")
   return()
 endif()
 
-# The first byte that differs, with its record (129 bytes each) and its
-# offset in the record.
-set(first ${got_bytes})
-if(expected_bytes LESS first)
-  set(first ${expected_bytes})
+# Record by record: the first that differs, the byte in it, and how many do.
+set(first_record "")
+set(differing 0)
+set(record 0)
+set(common_bytes ${got_bytes})
+if(expected_bytes LESS common_bytes)
+  set(common_bytes ${expected_bytes})
 endif()
-set(index 0)
-while(index LESS first)
-  math(EXPR digit "${index} * 2")
-  string(SUBSTRING "${got}" ${digit} 2 got_byte)
-  string(SUBSTRING "${expected}" ${digit} 2 expected_byte)
-  if(NOT got_byte STREQUAL expected_byte)
-    break()
+math(EXPR common_records "${common_bytes} / ${record_size}")
+while(record LESS common_records)
+  math(EXPR offset "${record} * ${record_size}")
+  file(READ "${written}" got OFFSET ${offset} LIMIT ${record_size} HEX)
+  file(READ "${REFERENCE}" expected OFFSET ${offset} LIMIT ${record_size} HEX)
+  if(NOT got STREQUAL expected)
+    math(EXPR differing "${differing} + 1")
+    if(first_record STREQUAL "")
+      set(first_record ${record})
+      set(byte 0)
+      while(byte LESS record_size)
+        math(EXPR digit "${byte} * 2")
+        string(SUBSTRING "${got}" ${digit} 2 got_byte)
+        string(SUBSTRING "${expected}" ${digit} 2 expected_byte)
+        if(NOT got_byte STREQUAL expected_byte)
+          break()
+        endif()
+        math(EXPR byte "${byte} + 1")
+      endwhile()
+      set(first_byte ${byte})
+    endif()
   endif()
-  math(EXPR index "${index} + 1")
+  math(EXPR record "${record} + 1")
 endwhile()
-math(EXPR record "${index} / 129")
-math(EXPR offset "${index} % 129")
-message(FATAL_ERROR "velorin.bin of the sample by velorin-convert${under} (${written}, ${got_bytes} bytes) "
-                    "differs from ${REFERENCE} (${expected_bytes} bytes): first at byte ${index} "
-                    "(record ${record}, offset ${offset})")
+set(where "")
+if(NOT first_record STREQUAL "")
+  string(CONCAT where ": ${differing} of ${common_records} records differ, the first is record "
+                "${first_record} (from 0), from its byte ${first_byte}")
+endif()
+message(FATAL_ERROR "velorin.bin of ${source_name} by velorin-convert${under} (${written}, ${got_bytes} bytes) "
+                    "is not ${REFERENCE} (${expected_bytes} bytes)${where}")

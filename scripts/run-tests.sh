@@ -50,25 +50,47 @@ fi
 if want cross; then
   # Every test of the portable part (conversion, command-line converter,
   # wizard logic, folder check) on other processors, one qemu process per
-  # test case, and the sample's velorin.bin compared with the reference.
+  # test case.
   for target in aarch64 s390x i686; do
     banner "Linux $target cross build, tests under qemu"
     cmake --preset "linux-$target"
     cmake --build --preset "linux-$target" -j "$jobs"
     ctest --preset "linux-$target" -j "$jobs"
-    cmake --build --preset "linux-$target" --target sample-bytes
   done
-  # x86 programs choose their number readers and floor (AVX2, SSE4.1) when
-  # they run: the same bytes on processors without them (qemu's models:
-  # coreduo, core2duo SSE2 and SSE3 only; Nehalem SSE4.1, no AVX2).
-  banner "the sample's bytes on x86 processors without AVX2 or SSE4.1"
-  QEMU_CPU=coreduo cmake --build --preset linux-i686 --target sample-bytes
+
+  # The sample's velorin.bin, converted by each build under qemu, compared
+  # byte for byte with the reference. Its 33 records do not show every
+  # difference (x87 arithmetic on i686 gets them right, and 2542 of the
+  # records below wrong), so also a file of 24,576 records from the
+  # benchmark's generator, compared with the native build's bytes. x86
+  # programs choose their number readers and floor (AVX2, SSE4.1) when they
+  # run, so both files also go through qemu's processor models without them:
+  # coreduo and core2duo (neither SSE4.1 nor AVX2), Nehalem (SSE4.1, no AVX2).
+  banner "the same bytes on every processor, and on x86 without AVX2 or SSE4.1"
   cmake --preset native >/dev/null
   cmake --build --preset native --target velorin-convert
+  cmake --preset bench >/dev/null
+  cmake --build --preset bench --target velorin_convert_vs_cat
+  bytes=build/cross-bytes
+  rm -rf "$bytes" && mkdir -p "$bytes/native"
+  build/bench/bench/velorin_convert_vs_cat --generate "$bytes/generated.txt" --size-mib 3
+  build/native/tools/velorin-convert "$bytes/generated.txt" "$bytes/native"
+  compare_bytes() {  # BUILD_DIR OUTPUT_NAME [cmake -D options...]
+    local build=$1 name=$2
+    shift 2
+    cmake -DBUILD_DIR="$build" "$@" -DSOURCE=data/Soft01Cmt-sample.txt \
+      -DREFERENCE=tests/data/Soft01Cmt-sample.velorin.bin -DOUTPUT_DIR="$bytes/$name-sample" \
+      -P cmake/compare-sample-bytes.cmake
+    cmake -DBUILD_DIR="$build" "$@" -DSOURCE="$bytes/generated.txt" \
+      -DREFERENCE="$bytes/native/velorin.bin" -DOUTPUT_DIR="$bytes/$name-generated" \
+      -P cmake/compare-sample-bytes.cmake
+  }
+  for target in aarch64 s390x i686; do
+    compare_bytes "build/linux-$target" "$target"
+  done
+  QEMU_CPU=coreduo compare_bytes build/linux-i686 i686-coreduo
   for cpu in core2duo Nehalem; do
-    QEMU_CPU=$cpu cmake -DEMULATOR=qemu-x86_64 -DCONVERTER=build/native/tools/velorin-convert \
-      -DSOURCE=data/Soft01Cmt-sample.txt -DREFERENCE=tests/data/Soft01Cmt-sample.velorin.bin \
-      -DOUTPUT_DIR="build/native/sample-bytes-$cpu" -P cmake/compare-sample-bytes.cmake
+    QEMU_CPU=$cpu compare_bytes build/native "x86_64-$cpu" -DEMULATOR=qemu-x86_64
   done
 fi
 
