@@ -68,6 +68,10 @@ function(velorin_add_gtest target)
   if(VELORIN_TESTS_UNDER_WINE)
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine_session RESOURCE_LOCK velorin_display TIMEOUT 900)
+  elseif(CMAKE_CROSSCOMPILING AND NOT VELORIN_TESTS_UNDER_EMULATOR)
+    # Nothing here can run the programs (no qemu): the build still succeeds,
+    # and the tests fail when run.
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
   else()
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
   endif()
