@@ -34,10 +34,9 @@ set(velorin_x86_32_probe [[
 int main() { return 0; }
 ]])
 
-# Whether `source` compiles and links with the project's flags plus `options`;
-# the result is cached under `result`.
-# Checked again on every configure, so that a changed compiler or flags is
-# never judged by an old answer.
+# Sets `result` to whether `source` compiles and links with the project's
+# flags plus `options`. Checked again on every configure, so that changed
+# flags are never judged by an old answer.
 function(velorin_compiles_with result source options)
   unset(${result} CACHE)
   list(JOIN options " " CMAKE_REQUIRED_FLAGS)

@@ -42,7 +42,8 @@ std::string EmulatorName();
 // for the same processor as this test program (one of the build's own), the
 // emulator's command (its absolute path first) followed by `program`.
 // Programs of the host (python3, /bin/sh) and scripts start as they are. The
-// first word is always a path for execv (no PATH search).
+// first word is always a path for execv (no PATH search). It reads files and
+// allocates: call it before fork, not in the child.
 std::vector<std::string> CommandToStart(const std::string& program,
                                         const std::vector<std::string>& arguments);
 
