@@ -3,7 +3,9 @@
 // comet names the wizard's preview lists, and a velorin.bin as a table.
 //
 // The program never calls setlocale, so every number it prints uses the C
-// locale's full stop whatever the user's settings.
+// locale's full stop whatever the user's settings. Every text it writes goes
+// through console_output.h (right letters on a Windows console, names made
+// harmless on a terminal).
 
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <string_view>
 
 #include "comet_record.h"
+#include "console_output.h"
 #include "element_file.h"
 #include "file_handle.h"
 #include "record_table.h"
@@ -28,22 +31,19 @@ constexpr int kExitUsage = 2;
 
 constexpr const char* kProgramName = "velorin-convert";
 
-void WriteText(std::FILE* out, std::string_view text) noexcept {
-  std::fwrite(text.data(), 1, text.size(), out);
-}
-
 // Errors go to stderr, one line each; stderr is unbuffered, so nothing is
 // lost if the program ends right after.
 void ReportError(std::string_view message) noexcept {
-  WriteText(stderr, message);
-  WriteText(stderr, "\n");
+  std::string line(message);
+  line += '\n';
+  velorin::WriteStandardError(line);
 }
 
 // Whatever went to stdout must have reached it (a full disk behind a
 // redirection, a closed pipe): a script must not take a cut table for a
 // whole one.
 int FinishStdout(int exitCode) noexcept {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+  if (!velorin::FinishStandardOutput()) {
     ReportError("Erreur d'écriture sur la sortie standard");
     return kExitFailure;
   }
@@ -51,7 +51,7 @@ int FinishStdout(int exitCode) noexcept {
 }
 
 int ShowHelp() noexcept {
-  std::printf(
+  velorin::WriteStandardOutput(velorin::FormatText(
       "Utilisation :\n"
       "  %s SOURCE DOSSIER\n"
       "      Convertit le fichier d'éléments cométaires SOURCE (format Skymap,\n"
@@ -76,23 +76,24 @@ int ShowHelp() noexcept {
       "Code de sortie : 0 en cas de succès, 1 en cas d'échec, 2 si la commande\n"
       "est mal formée.\n",
       kProgramName, velorin::kPathSeparator, kProgramName, kProgramName, kProgramName,
-      kProgramName, kProgramName);
+      kProgramName, kProgramName));
   return FinishStdout(kExitSuccess);
 }
 
 int ShowVersion() noexcept {
-  std::printf("%s %s\n", kProgramName, VELORIN_VERSION);
+  velorin::WriteStandardOutput(velorin::FormatText("%s %s\n", kProgramName, VELORIN_VERSION));
   return FinishStdout(kExitSuccess);
 }
 
 int UsageError(const char* problem, std::string_view detail = {}) noexcept {
-  std::fprintf(stderr, "%s : %s", kProgramName, problem);
+  std::string message = velorin::FormatText("%s : %s", kProgramName, problem);
   if (!detail.empty()) {
-    WriteText(stderr, " « ");
-    WriteText(stderr, detail);
-    WriteText(stderr, " »");
+    message += " « ";
+    message += detail;
+    message += " »";
   }
-  std::fprintf(stderr, ".\nEssayez « %s --help » pour plus d'informations.\n", kProgramName);
+  message += velorin::FormatText(".\nEssayez « %s --help » pour plus d'informations.\n", kProgramName);
+  velorin::WriteStandardError(message);
   return kExitUsage;
 }
 
@@ -117,24 +118,30 @@ int Convert(const std::string& sourcePath, const std::string& destinationFolder)
   std::uint64_t count = 0;
   if (!CountWrittenRecords(recordFilePath, count)) {
     // The conversion itself succeeded; only the count is missing.
-    std::printf("Conversion terminée : %s\n", recordFilePath.c_str());
+    velorin::WriteStandardOutput("Conversion terminée : " + recordFilePath + "\n");
     ReportError("Le nombre d'enregistrements écrits n'a pas pu être lu dans " + recordFilePath);
     return FinishStdout(kExitSuccess);
   }
   // French keeps the singular for 0 and 1.
   const char* wording = count > 1 ? "enregistrements écrits" : "enregistrement écrit";
-  std::printf("%llu %s dans %s\n", static_cast<unsigned long long>(count), wording,
-              recordFilePath.c_str());
+  velorin::WriteStandardOutput(velorin::FormatText("%llu %s dans %s\n",
+                                                   static_cast<unsigned long long>(count), wording,
+                                                   recordFilePath.c_str()));
   return FinishStdout(kExitSuccess);
 }
 
-// One name per line, its bytes as they stand in the file: the same reader and
-// the same column as the wizard's preview, so the lines match the records.
+// One name per line: the same reader and the same column as the wizard's
+// preview, so the lines match the records. The bytes stand as in the file,
+// except on a terminal, which must not be steered by a name.
 int ListNames(const std::string& sourcePath) noexcept {
+  const velorin::NameForm form = velorin::NameFormForStandardOutput();
+  std::string text;
   const velorin::ReadOutcome outcome =
-      velorin::ForEachElementLine(sourcePath, [](std::string_view line) noexcept {
-        WriteText(stdout, velorin::CometName(line));
-        WriteText(stdout, "\n");
+      velorin::ForEachElementLine(sourcePath, [form, &text](std::string_view line) noexcept {
+        text.clear();
+        velorin::AppendName(text, velorin::CometName(line), form);
+        text += '\n';
+        velorin::WriteStandardOutput(text);
       });
   switch (outcome) {
     case velorin::ReadOutcome::Completed:
@@ -169,20 +176,23 @@ int DumpRecordFile(const std::string& path) noexcept {
   // Checked before the first row: a table of a file that is not a record
   // file would look plausible and mean nothing.
   if (size % velorin::kCometRecordSize != 0) {
-    std::fprintf(stderr,
-                 "Le fichier %s n'est pas un fichier velorin.bin : sa taille (%llu octets) "
-                 "n'est pas un multiple de %u octets.\n",
-                 path.c_str(), static_cast<unsigned long long>(size),
-                 static_cast<unsigned>(velorin::kCometRecordSize));
+    ReportError(velorin::FormatText(
+        "Le fichier %s n'est pas un fichier velorin.bin : sa taille (%llu octets) "
+        "n'est pas un multiple de %u octets.",
+        path.c_str(), static_cast<unsigned long long>(size),
+        static_cast<unsigned>(velorin::kCometRecordSize)));
     return kExitFailure;
   }
-  if (!velorin::WriteRecordTableHeading(stdout)) return FinishStdout(kExitFailure);
+  const velorin::NameForm form = velorin::NameFormForStandardOutput();
+  std::string text;
+  velorin::AppendRecordTableHeading(text);
+  if (!velorin::WriteStandardOutput(text)) return FinishStdout(kExitFailure);
   velorin::CometRecordBytes bytes{};
   std::size_t index = 0;
   while (std::fread(bytes.data(), 1, bytes.size(), file.get()) == bytes.size()) {
-    if (!velorin::WriteRecordTableRow(stdout, index, velorin::DecodeCometRecord(bytes))) {
-      return FinishStdout(kExitFailure);
-    }
+    text.clear();
+    velorin::AppendRecordTableRow(text, index, velorin::DecodeCometRecord(bytes), form);
+    if (!velorin::WriteStandardOutput(text)) return FinishStdout(kExitFailure);
     ++index;
   }
   // The file may have changed under us; a short or failed read is an error

@@ -363,6 +363,19 @@ TEST(CliNames, ListOneNamePerRecordOnAnAwkwardFile) {
   }
 }
 
+// A line that begins with NUL has no text: its name is an empty line of the
+// list. The sanitizer build runs this too, and fails if the empty name
+// reaches the output through a null pointer.
+TEST(CliNames, LinesStartingWithNulListEmptyNames) {
+  const ScratchFolder scratch;
+  const std::string sourcePath = scratch.File("debut-nul.txt");
+  ASSERT_TRUE(WriteFileBytes(sourcePath, std::string("\0cach\xE9\r\nSuivante\r\n\0", 19)));
+  const ProgramRun run = RunConverter({"--names", sourcePath}, scratch);
+  EXPECT_EQ(run.exitCode, kExitSuccess) << run.standardError;
+  EXPECT_EQ(run.standardError, "");
+  EXPECT_EQ(run.standardOutput, "\nSuivante\n\n");
+}
+
 // ---------------------------------------------------------------------------
 // Record table.
 
