@@ -168,7 +168,10 @@ constexpr WhitespaceTable kWhitespace;
 bool IsColumnWhitespace(char c) noexcept { return kWhitespace.isWhitespace[static_cast<unsigned char>(c)]; }
 
 std::string_view ColumnText(std::string_view line, std::size_t first, std::size_t count) noexcept {
-  if (first >= line.size()) return {};
+  // A default-constructed view has a null data pointer, which memcpy and
+  // fwrite must not be given even with a length of 0.
+  static constexpr char kNoText[] = "";
+  if (first >= line.size()) return std::string_view(kNoText, 0);
   const std::size_t available = line.size() - first;
   const char* begin = line.data() + first;
   const char* end = begin + (count < available ? count : available);

@@ -13,8 +13,9 @@ bool IsColumnWhitespace(char c) noexcept;
 // The text of the field that starts at column `first` (counted from 0) and is
 // `count` characters wide, cut at the end of `line` (a final line feed is part
 // of the line), with whitespace removed at both ends. Empty when `first` lies
-// at or beyond the end of the line. The result views `line`; it allocates
-// nothing and never fails.
+// at or beyond the end of the line. The result views `line`, or a static
+// empty text; its data pointer is never null, even when it is empty, so it
+// may go to memcpy or fwrite as it is. Allocates nothing and never fails.
 std::string_view ColumnText(std::string_view line, std::size_t first, std::size_t count) noexcept;
 
 // Reads the longest prefix of `text` that is a decimal number: an optional

@@ -1,7 +1,9 @@
 #include "record_table.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "calendar_display.h"
 
@@ -47,41 +49,41 @@ DateText FormatPerihelionDate(double julianDay) noexcept {
   return result;
 }
 
-// The name field holds no terminator when the name fills its 40 bytes.
-bool WritePaddedName(std::FILE* out, const CometRecord& record) noexcept {
+// The name field holds no terminator when the name fills its 40 bytes. The
+// padding counts what the name takes in the output, escapes included.
+void AppendPaddedName(std::string& out, const CometRecord& record, NameForm nameForm) {
   const char* end = static_cast<const char*>(std::memchr(record.name, '\0', kCometNameFieldSize));
   const std::size_t length = end ? static_cast<std::size_t>(end - record.name) : kCometNameFieldSize;
-  if (std::fwrite(record.name, 1, length, out) != length) return false;
-  for (std::size_t i = length; i < kCometNameFieldSize; ++i) {
-    if (std::fputc(' ', out) == EOF) return false;
-  }
-  return true;
+  const std::size_t before = out.size();
+  AppendName(out, std::string_view(record.name, length), nameForm);
+  const std::size_t shown = out.size() - before;
+  if (shown < kCometNameFieldSize) out.append(kCometNameFieldSize - shown, ' ');
 }
 
 }  // namespace
 
-bool WriteRecordTableHeading(std::FILE* out) noexcept {
+void AppendRecordTableHeading(std::string& out) {
   const int nameWidth = static_cast<int>(kCometNameFieldSize);
-  return std::fprintf(out, "%*s  %-*s  %*s  %-*s  %*s  %*s  %*s  %*s  %*s  %*s  %*s\n", kIndexWidth,
-                      "n", nameWidth, "nom", kJulianDayWidth, "jour julien", kDateWidth,
-                      "date et heure", kNumberWidth, "q ou a", kNumberWidth, "e", kNumberWidth,
-                      "col88", kNumberWidth, "col97", kNumberWidth, "col106", kNumberWidth,
-                      "col115", kNumberWidth, "col121") >= 0;
+  out += FormatText("%*s  %-*s  %*s  %-*s  %*s  %*s  %*s  %*s  %*s  %*s  %*s\n", kIndexWidth, "n",
+                    nameWidth, "nom", kJulianDayWidth, "jour julien", kDateWidth, "date et heure",
+                    kNumberWidth, "q ou a", kNumberWidth, "e", kNumberWidth, "col88", kNumberWidth,
+                    "col97", kNumberWidth, "col106", kNumberWidth, "col115", kNumberWidth, "col121");
 }
 
-bool WriteRecordTableRow(std::FILE* out, std::size_t index, const CometRecord& record) noexcept {
-  if (std::fprintf(out, "%*llu  ", kIndexWidth, static_cast<unsigned long long>(index)) < 0) return false;
-  if (!WritePaddedName(out, record)) return false;
-  return std::fprintf(out, "  %*s  %-*s  %*s  %*s  %*s  %*s  %*s  %*s  %*s\n", kJulianDayWidth,
-                      FormatNumber(record.perihelionJd).text, kDateWidth,
-                      FormatPerihelionDate(record.perihelionJd).text, kNumberWidth,
-                      FormatNumber(record.qOrSemiMajorAxis).text, kNumberWidth,
-                      FormatNumber(record.eccentricity).text, kNumberWidth,
-                      FormatNumber(record.col88Value).text, kNumberWidth,
-                      FormatNumber(record.col97Value).text, kNumberWidth,
-                      FormatNumber(record.col106Value).text, kNumberWidth,
-                      FormatNumber(record.col115Value).text, kNumberWidth,
-                      FormatNumber(record.col121Value).text) >= 0;
+void AppendRecordTableRow(std::string& out, std::size_t index, const CometRecord& record,
+                          NameForm nameForm) {
+  out += FormatText("%*llu  ", kIndexWidth, static_cast<unsigned long long>(index));
+  AppendPaddedName(out, record, nameForm);
+  out += FormatText("  %*s  %-*s  %*s  %*s  %*s  %*s  %*s  %*s  %*s\n", kJulianDayWidth,
+                    FormatNumber(record.perihelionJd).text, kDateWidth,
+                    FormatPerihelionDate(record.perihelionJd).text, kNumberWidth,
+                    FormatNumber(record.qOrSemiMajorAxis).text, kNumberWidth,
+                    FormatNumber(record.eccentricity).text, kNumberWidth,
+                    FormatNumber(record.col88Value).text, kNumberWidth,
+                    FormatNumber(record.col97Value).text, kNumberWidth,
+                    FormatNumber(record.col106Value).text, kNumberWidth,
+                    FormatNumber(record.col115Value).text, kNumberWidth,
+                    FormatNumber(record.col121Value).text);
 }
 
 }  // namespace velorin

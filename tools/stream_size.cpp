@@ -1,5 +1,12 @@
 #include "stream_size.h"
 
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
 namespace velorin {
 namespace {
 
@@ -33,6 +40,27 @@ bool MeasureStreamSize(std::FILE* stream, std::uint64_t& size) noexcept {
   std::rewind(stream);  // also clears the end-of-file mark of the probe
   size = static_cast<std::uint64_t>(end);
   return true;
+}
+
+StreamKind ClassifyStream(std::FILE* stream) noexcept {
+#ifdef _WIN32
+  const intptr_t handle = _get_osfhandle(_fileno(stream));
+  if (handle == -1) return StreamKind::Seekable;
+  switch (GetFileType(reinterpret_cast<HANDLE>(handle))) {
+    case FILE_TYPE_PIPE:
+      return StreamKind::Pipe;
+    case FILE_TYPE_CHAR:
+      return StreamKind::Device;
+    default:
+      return StreamKind::Seekable;
+  }
+#else
+  struct stat status {};
+  if (fstat(fileno(stream), &status) != 0) return StreamKind::Seekable;
+  if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return StreamKind::Pipe;
+  if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return StreamKind::Device;
+  return StreamKind::Seekable;
+#endif
 }
 
 }  // namespace velorin

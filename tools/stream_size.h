@@ -1,6 +1,7 @@
 #pragma once
 
-// The size of an open file, for the record count and the record table.
+// The size of an open file, for the record count and the record table, and
+// what kind of file it is.
 
 #include <cstdint>
 #include <cstdio>
@@ -13,5 +14,18 @@ namespace velorin {
 // or has no size that a seek can tell (a pipe). Works beyond 2 GiB on both
 // builds. Never allocates or throws.
 bool MeasureStreamSize(std::FILE* stream, std::uint64_t& size) noexcept;
+
+// What is behind an open stream, as far as reading it to its end goes.
+enum class StreamKind {
+  Seekable,  // a file with a size (or anything that is neither of the below)
+  Pipe,      // a pipe or a socket: no size, it ends when its writer closes it
+  Device,    // a character or block device (a terminal, /dev/zero, NUL):
+             // it may never end
+};
+
+// The kind of the file behind `stream`: fstat natively, GetFileType on
+// Windows. When the system cannot tell, Seekable, so that measuring the
+// stream reports what is wrong. Never throws.
+StreamKind ClassifyStream(std::FILE* stream) noexcept;
 
 }  // namespace velorin

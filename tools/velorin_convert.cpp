@@ -3,14 +3,18 @@
 // comet names the wizard's preview lists, and a velorin.bin as a table.
 //
 // The program never calls setlocale, so every number it prints uses the C
-// locale's full stop whatever the user's settings.
+// locale's full stop whatever the user's settings. Every text it writes goes
+// through console_output.h (right letters on a Windows console, names made
+// harmless on a terminal).
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "comet_record.h"
+#include "console_output.h"
 #include "element_file.h"
 #include "file_handle.h"
 #include "record_table.h"
@@ -28,22 +32,19 @@ constexpr int kExitUsage = 2;
 
 constexpr const char* kProgramName = "velorin-convert";
 
-void WriteText(std::FILE* out, std::string_view text) noexcept {
-  std::fwrite(text.data(), 1, text.size(), out);
-}
-
 // Errors go to stderr, one line each; stderr is unbuffered, so nothing is
 // lost if the program ends right after.
 void ReportError(std::string_view message) noexcept {
-  WriteText(stderr, message);
-  WriteText(stderr, "\n");
+  std::string line(message);
+  line += '\n';
+  velorin::WriteStandardError(line);
 }
 
 // Whatever went to stdout must have reached it (a full disk behind a
 // redirection, a closed pipe): a script must not take a cut table for a
 // whole one.
 int FinishStdout(int exitCode) noexcept {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+  if (!velorin::FinishStandardOutput()) {
     ReportError("Erreur d'écriture sur la sortie standard");
     return kExitFailure;
   }
@@ -51,7 +52,7 @@ int FinishStdout(int exitCode) noexcept {
 }
 
 int ShowHelp() noexcept {
-  std::printf(
+  velorin::WriteStandardOutput(velorin::FormatText(
       "Utilisation :\n"
       "  %s SOURCE DOSSIER\n"
       "      Convertit le fichier d'éléments cométaires SOURCE (format Skymap,\n"
@@ -76,23 +77,24 @@ int ShowHelp() noexcept {
       "Code de sortie : 0 en cas de succès, 1 en cas d'échec, 2 si la commande\n"
       "est mal formée.\n",
       kProgramName, velorin::kPathSeparator, kProgramName, kProgramName, kProgramName,
-      kProgramName, kProgramName);
+      kProgramName, kProgramName));
   return FinishStdout(kExitSuccess);
 }
 
 int ShowVersion() noexcept {
-  std::printf("%s %s\n", kProgramName, VELORIN_VERSION);
+  velorin::WriteStandardOutput(velorin::FormatText("%s %s\n", kProgramName, VELORIN_VERSION));
   return FinishStdout(kExitSuccess);
 }
 
 int UsageError(const char* problem, std::string_view detail = {}) noexcept {
-  std::fprintf(stderr, "%s : %s", kProgramName, problem);
+  std::string message = velorin::FormatText("%s : %s", kProgramName, problem);
   if (!detail.empty()) {
-    WriteText(stderr, " « ");
-    WriteText(stderr, detail);
-    WriteText(stderr, " »");
+    message += " « ";
+    message += detail;
+    message += " »";
   }
-  std::fprintf(stderr, ".\nEssayez « %s --help » pour plus d'informations.\n", kProgramName);
+  message += velorin::FormatText(".\nEssayez « %s --help » pour plus d'informations.\n", kProgramName);
+  velorin::WriteStandardError(message);
   return kExitUsage;
 }
 
@@ -117,24 +119,30 @@ int Convert(const std::string& sourcePath, const std::string& destinationFolder)
   std::uint64_t count = 0;
   if (!CountWrittenRecords(recordFilePath, count)) {
     // The conversion itself succeeded; only the count is missing.
-    std::printf("Conversion terminée : %s\n", recordFilePath.c_str());
+    velorin::WriteStandardOutput("Conversion terminée : " + recordFilePath + "\n");
     ReportError("Le nombre d'enregistrements écrits n'a pas pu être lu dans " + recordFilePath);
     return FinishStdout(kExitSuccess);
   }
   // French keeps the singular for 0 and 1.
   const char* wording = count > 1 ? "enregistrements écrits" : "enregistrement écrit";
-  std::printf("%llu %s dans %s\n", static_cast<unsigned long long>(count), wording,
-              recordFilePath.c_str());
+  velorin::WriteStandardOutput(velorin::FormatText("%llu %s dans %s\n",
+                                                   static_cast<unsigned long long>(count), wording,
+                                                   recordFilePath.c_str()));
   return FinishStdout(kExitSuccess);
 }
 
-// One name per line, its bytes as they stand in the file: the same reader and
-// the same column as the wizard's preview, so the lines match the records.
+// One name per line: the same reader and the same column as the wizard's
+// preview, so the lines match the records. The bytes stand as in the file,
+// except on a terminal, which must not be steered by a name.
 int ListNames(const std::string& sourcePath) noexcept {
+  const velorin::NameForm form = velorin::NameFormForStandardOutput();
+  std::string text;
   const velorin::ReadOutcome outcome =
-      velorin::ForEachElementLine(sourcePath, [](std::string_view line) noexcept {
-        WriteText(stdout, velorin::CometName(line));
-        WriteText(stdout, "\n");
+      velorin::ForEachElementLine(sourcePath, [form, &text](std::string_view line) noexcept {
+        text.clear();
+        velorin::AppendName(text, velorin::CometName(line), form);
+        text += '\n';
+        velorin::WriteStandardOutput(text);
       });
   switch (outcome) {
     case velorin::ReadOutcome::Completed:
@@ -158,39 +166,78 @@ int DumpReadError(const std::string& path) noexcept {
   return kExitFailure;
 }
 
+std::string NotARecordFileMessage(const std::string& path, std::uint64_t size) {
+  return velorin::FormatText(
+      "Le fichier %s n'est pas un fichier velorin.bin : sa taille (%llu octets) "
+      "n'est pas un multiple de %u octets.",
+      path.c_str(), static_cast<unsigned long long>(size),
+      static_cast<unsigned>(velorin::kCometRecordSize));
+}
+
+// The table of the records of `file`, read one by one as they come. With a
+// `measuredCount` the file had that many records when the table began; a
+// stream has no count beforehand, so a last partial record is found at its
+// end.
+int DumpRecords(std::FILE* file, const std::string& path,
+                std::optional<std::uint64_t> measuredCount) noexcept {
+  const velorin::NameForm form = velorin::NameFormForStandardOutput();
+  std::string text;
+  velorin::AppendRecordTableHeading(text);
+  if (!velorin::WriteStandardOutput(text)) return FinishStdout(kExitFailure);
+  velorin::CometRecordBytes bytes{};
+  std::uint64_t index = 0;
+  std::size_t got = 0;
+  while ((got = std::fread(bytes.data(), 1, bytes.size(), file)) == bytes.size()) {
+    text.clear();
+    velorin::AppendRecordTableRow(text, static_cast<std::size_t>(index),
+                                  velorin::DecodeCometRecord(bytes), form);
+    if (!velorin::WriteStandardOutput(text)) return FinishStdout(kExitFailure);
+    ++index;
+  }
+  if (std::ferror(file)) return DumpReadError(path);
+  if (measuredCount) {
+    // The file may have changed under us; a short read is an error unless it
+    // is the end of exactly as many records as were measured.
+    if (got != 0 || index != *measuredCount) return DumpReadError(path);
+  } else if (got != 0) {
+    // The rows shown are the complete records; the exit code and the
+    // message say that the input was no record file all the same.
+    FinishStdout(kExitFailure);
+    ReportError(NotARecordFileMessage(path, index * velorin::kCometRecordSize + got));
+    return kExitFailure;
+  }
+  return FinishStdout(kExitSuccess);
+}
+
 int DumpRecordFile(const std::string& path) noexcept {
   velorin::FileHandle file = velorin::OpenForBinaryRead(path);
   if (!file) {
     ReportError("Erreur de l'ouverture du fichier " + path);
     return kExitFailure;
   }
+  switch (velorin::ClassifyStream(file.get())) {
+    case velorin::StreamKind::Device:
+      // A terminal waits for typing and /dev/zero never ends: neither is a
+      // record file, and only a kill would end the table.
+      ReportError("Le fichier " + path +
+                  " n'est pas un fichier velorin.bin : c'est un périphérique, "
+                  "dont la lecture pourrait ne jamais finir.");
+      return kExitFailure;
+    case velorin::StreamKind::Pipe:
+      // A pipe has no size; it ends when the program that writes it closes it.
+      return DumpRecords(file.get(), path, std::nullopt);
+    case velorin::StreamKind::Seekable:
+      break;
+  }
   std::uint64_t size = 0;
   if (!velorin::MeasureStreamSize(file.get(), size)) return DumpReadError(path);
   // Checked before the first row: a table of a file that is not a record
   // file would look plausible and mean nothing.
   if (size % velorin::kCometRecordSize != 0) {
-    std::fprintf(stderr,
-                 "Le fichier %s n'est pas un fichier velorin.bin : sa taille (%llu octets) "
-                 "n'est pas un multiple de %u octets.\n",
-                 path.c_str(), static_cast<unsigned long long>(size),
-                 static_cast<unsigned>(velorin::kCometRecordSize));
+    ReportError(NotARecordFileMessage(path, size));
     return kExitFailure;
   }
-  if (!velorin::WriteRecordTableHeading(stdout)) return FinishStdout(kExitFailure);
-  velorin::CometRecordBytes bytes{};
-  std::size_t index = 0;
-  while (std::fread(bytes.data(), 1, bytes.size(), file.get()) == bytes.size()) {
-    if (!velorin::WriteRecordTableRow(stdout, index, velorin::DecodeCometRecord(bytes))) {
-      return FinishStdout(kExitFailure);
-    }
-    ++index;
-  }
-  // The file may have changed under us; a short or failed read is an error
-  // unless it is the end of exactly as many records as were measured.
-  if (std::ferror(file.get()) || index != size / velorin::kCometRecordSize) {
-    return DumpReadError(path);
-  }
-  return FinishStdout(kExitSuccess);
+  return DumpRecords(file.get(), path, size / velorin::kCometRecordSize);
 }
 
 bool IsOption(std::string_view argument) noexcept {

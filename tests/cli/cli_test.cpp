@@ -10,6 +10,12 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <thread>
+#endif
+
 #include "comet_record.h"
 #include "element_file.h"
 #include "run_program.h"
@@ -185,6 +191,16 @@ std::string WrittenFile(const ScratchFolder& scratch, const char* name, std::siz
 
 const std::string kOpenErrorText = "Erreur de l'ouverture du fichier ";
 
+// A device that gives bytes for ever natively (zero records, all of them);
+// Windows has none, so its NUL device stands for the kind.
+std::string EndlessDevice() {
+#ifdef _WIN32
+  return "NUL";
+#else
+  return "/dev/zero";
+#endif
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, CliFailure,
     ::testing::Values(
@@ -238,6 +254,15 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const ScratchFolder& s) {
                       return FailureSetup{{"--dump", WrittenFile(s, "257.bin", 257)},
                                           "(257 octets)"};
+                    }},
+        // An endless stream of zero records: refused at once rather than
+        // shown until someone kills the program.
+        FailureCase{"DumpEndlessDevice",
+                    [](const ScratchFolder&) {
+                      const std::string device = EndlessDevice();
+                      return FailureSetup{{"--dump", device},
+                                          "Le fichier " + device + " n'est pas un fichier velorin.bin : c'est un "
+                                          "périphérique"};
                     }}),
     CaseLabel<FailureCase>);
 
@@ -363,6 +388,19 @@ TEST(CliNames, ListOneNamePerRecordOnAnAwkwardFile) {
   }
 }
 
+// A line that begins with NUL has no text: its name is an empty line of the
+// list. The sanitizer build runs this too, and fails if the empty name
+// reaches the output through a null pointer.
+TEST(CliNames, LinesStartingWithNulListEmptyNames) {
+  const ScratchFolder scratch;
+  const std::string sourcePath = scratch.File("debut-nul.txt");
+  ASSERT_TRUE(WriteFileBytes(sourcePath, std::string("\0cach\xE9\r\nSuivante\r\n\0", 19)));
+  const ProgramRun run = RunConverter({"--names", sourcePath}, scratch);
+  EXPECT_EQ(run.exitCode, kExitSuccess) << run.standardError;
+  EXPECT_EQ(run.standardError, "");
+  EXPECT_EQ(run.standardOutput, "\nSuivante\n\n");
+}
+
 // ---------------------------------------------------------------------------
 // Record table.
 
@@ -414,6 +452,116 @@ TEST(CliDump, EmptyRecordFileGivesTheHeadingOnly) {
   const ProgramRun run = RunConverter({"--dump", recordFile}, scratch);
   EXPECT_EQ(run.exitCode, kExitSuccess);
   EXPECT_EQ(SplitLines(run.standardOutput).size(), 1u);
+}
+
+// --dump over bytes that reach it through a pipe, which has no size that the
+// program could check beforehand. Natively the pipe is the standard input,
+// named /dev/stdin as in `producer | velorin-convert --dump /dev/stdin`; the
+// Windows build reads a named pipe that a thread of this test fills.
+#ifdef _WIN32
+class NamedPipeFeed {
+ public:
+  explicit NamedPipeFeed(std::string bytes) {
+    static int s_pipes = 0;
+    m_path = "\\\\.\\pipe\\velorin-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+             std::to_string(++s_pipes);
+    m_pipe = CreateNamedPipeA(m_path.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 65536,
+                              65536, 0, nullptr);
+    if (m_pipe == INVALID_HANDLE_VALUE) return;
+    m_writer = std::thread([pipe = m_pipe, bytes = std::move(bytes)] {
+      if (ConnectNamedPipe(pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED) {
+        std::size_t done = 0;
+        DWORD written = 0;
+        while (done < bytes.size() &&
+               WriteFile(pipe, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &written, nullptr)) {
+          done += written;
+        }
+        FlushFileBuffers(pipe);  // until the reader has taken everything
+      }
+      CloseHandle(pipe);
+    });
+  }
+  ~NamedPipeFeed() {
+    if (!m_writer.joinable()) return;
+    // A program that never opened the pipe leaves the writer waiting for a
+    // reader: this one lets it go.
+    HANDLE reader = CreateFileA(m_path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
+    m_writer.join();
+  }
+  NamedPipeFeed(const NamedPipeFeed&) = delete;
+  NamedPipeFeed& operator=(const NamedPipeFeed&) = delete;
+
+  bool Created() const { return m_pipe != INVALID_HANDLE_VALUE; }
+  const std::string& Path() const { return m_path; }
+
+ private:
+  std::string m_path;
+  HANDLE m_pipe = INVALID_HANDLE_VALUE;
+  std::thread m_writer;
+};
+#endif
+
+struct PipedDump {
+  ProgramRun run;
+  std::string path;  // what the program was given to read
+};
+
+PipedDump DumpThroughAPipe(const std::string& bytes, const ScratchFolder& scratch) {
+#ifdef _WIN32
+  NamedPipeFeed feed(bytes);
+  EXPECT_TRUE(feed.Created()) << feed.Path();
+  return {RunConverter({"--dump", feed.Path()}, scratch), feed.Path()};
+#else
+  ProgramRun run =
+      RunProgramWithInput(ConverterPath(), {"--dump", "/dev/stdin"}, scratch.Path(), bytes);
+  EXPECT_TRUE(run.started);
+  EXPECT_FALSE(run.timedOut);
+  return {run, "/dev/stdin"};
+#endif
+}
+
+std::string Repeated(const std::string& text, int times) {
+  std::string result;
+  for (int i = 0; i < times; ++i) result += text;
+  return result;
+}
+
+TEST(CliDump, PipeShowsItsRecordsAsTheyCome) {
+  const ScratchFolder scratch;
+  // More than a pipe holds at once, so the program reads while it is written.
+  const std::string records = Repeated(GoldenRecordFile(), 40);
+  const std::string recordFile = scratch.File("velorin.bin");
+  ASSERT_TRUE(WriteFileBytes(recordFile, records));
+  const ProgramRun fromFile = RunConverter({"--dump", recordFile}, scratch);
+  ASSERT_EQ(fromFile.exitCode, kExitSuccess) << fromFile.standardError;
+
+  const PipedDump piped = DumpThroughAPipe(records, scratch);
+  EXPECT_EQ(piped.run.exitCode, kExitSuccess) << piped.run.standardError;
+  EXPECT_EQ(piped.run.standardError, "");
+  EXPECT_EQ(SplitLines(piped.run.standardOutput).size(), 1u + 40u * 33u);
+  EXPECT_TRUE(piped.run.standardOutput == fromFile.standardOutput);
+}
+
+TEST(CliDump, EmptyPipeGivesTheHeadingOnly) {
+  const ScratchFolder scratch;
+  const PipedDump piped = DumpThroughAPipe("", scratch);
+  EXPECT_EQ(piped.run.exitCode, kExitSuccess) << piped.run.standardError;
+  EXPECT_EQ(SplitLines(piped.run.standardOutput).size(), 1u);
+}
+
+TEST(CliDump, PipeEndingInAPartialRecordShowsTheWholeOnesAndFails) {
+  const ScratchFolder scratch;
+  const std::string bytes = GoldenRecordFile().substr(0, 2 * kCometRecordSize + 50);
+  const PipedDump piped = DumpThroughAPipe(bytes, scratch);
+  EXPECT_EQ(piped.run.exitCode, kExitFailure);
+  const std::vector<std::string> lines = SplitLines(piped.run.standardOutput);
+  ASSERT_EQ(lines.size(), 3u);  // the heading and the two whole records
+  EXPECT_EQ(Words(lines[2]).front(), "1");
+  EXPECT_EQ(piped.run.standardError,
+            "Le fichier " + piped.path +
+                " n'est pas un fichier velorin.bin : sa taille (308 octets) n'est pas un multiple "
+                "de 129 octets.\n");
 }
 
 // ---------------------------------------------------------------------------

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -13,17 +12,11 @@
 namespace velorin {
 namespace {
 
-std::string RowOf(const CometRecord& record, std::size_t index) {
-  std::FILE* file = std::tmpfile();
-  if (!file) return "tmpfile failed";
-  const bool written = WriteRecordTableRow(file, index, record);
-  std::rewind(file);
+std::string RowOf(const CometRecord& record, std::size_t index,
+                  NameForm nameForm = NameForm::AsStored) {
   std::string row;
-  char buffer[1024];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) row.append(buffer, got);
-  std::fclose(file);
-  return written ? row : "write failed";
+  AppendRecordTableRow(row, index, record, nameForm);
+  return row;
 }
 
 TEST(RecordTable, FullNameFieldHasNoTerminatorAndIsShownWhole) {
@@ -33,6 +26,27 @@ TEST(RecordTable, FullNameFieldHasNoTerminatorAndIsShownWhole) {
   const std::string row = RowOf(record, 7);
   EXPECT_EQ(row.substr(0, 9), "      7  ");
   EXPECT_EQ(row.substr(9, 41), std::string(40, 'N') + " ");
+}
+
+// On a terminal the name's control bytes are escaped; the columns after it
+// stay where they are as long as the escaped name fits the 40 characters.
+TEST(RecordTable, VisibleNameIsPaddedToItsShownWidth) {
+  CometRecord record;
+  std::strcpy(record.name, "A\x1b[2JB\\");
+  const std::string stored = RowOf(record, 0);
+  const std::string visible = RowOf(record, 0, NameForm::Visible);
+  EXPECT_EQ(stored.substr(9, 41), std::string("A\x1b[2JB\\") + std::string(34, ' '));
+  EXPECT_EQ(visible.substr(9, 41), std::string("A\\x1b[2JB\\\\") + std::string(30, ' '));
+  EXPECT_EQ(visible.substr(50), stored.substr(50));
+  // A name that grows beyond the field pushes the rest of the row along.
+  std::memset(record.name, '\x7f', sizeof record.name);
+  const std::string wide = RowOf(record, 0, NameForm::Visible);
+  EXPECT_EQ(wide.substr(9, 160), [] {
+    std::string escapes;
+    for (int i = 0; i < 40; ++i) escapes += "\\x7f";
+    return escapes;
+  }());
+  EXPECT_EQ(wide.substr(169, 2), "  ");
 }
 
 TEST(RecordTable, ValuesWithoutFixedNotationStayShort) {

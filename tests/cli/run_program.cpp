@@ -1,5 +1,6 @@
 #include "run_program.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <thread>
 
@@ -7,8 +8,10 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "emulation.h"
@@ -68,7 +71,9 @@ HANDLE CreateInheritableFile(const std::string& path, DWORD access, DWORD dispos
 
 ProgramRun Spawn(const std::string& program, const std::vector<std::string>& arguments,
                  const std::string& outPath, const std::string& errPath,
-                 std::chrono::milliseconds timeout) {
+                 std::chrono::milliseconds timeout, const std::string* /*standardInput*/) {
+  // The Windows program cannot name its standard input as a file, so no test
+  // feeds it: it reads NUL.
   ProgramRun run;
   std::string commandLine;
   AppendQuotedArgument(commandLine, program);
@@ -114,6 +119,41 @@ int OpenForChild(const std::string& path) {
   return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 }
 
+// Writes `bytes` to `descriptor` until done or until the reader has gone.
+// SIGPIPE is blocked in the calling thread, and taken back if it came, so a
+// child that stops reading does not end the test program.
+void WriteWhileSomeoneReads(int descriptor, const std::string& bytes) {
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = write(descriptor, bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      const timespec noWait{};
+      sigtimedwait(&pipeSignal, nullptr, &noWait);
+      return;
+    }
+    done += static_cast<std::size_t>(written);
+  }
+}
+
+// The child's standard input: /dev/null, or the read end of a pipe that a
+// thread of its own fills with `input` and then closes. The writer ends
+// once the child has read everything, or as soon as no read end is left.
+int OpenChildInput(const std::string* input, std::thread& writer) {
+  if (input == nullptr) return open("/dev/null", O_RDONLY | O_CLOEXEC);
+  int ends[2] = {-1, -1};
+  if (pipe2(ends, O_CLOEXEC) != 0) return -1;
+  writer = std::thread([writeEnd = ends[1], bytes = *input] {
+    WriteWhileSomeoneReads(writeEnd, bytes);
+    close(writeEnd);
+  });
+  return ends[0];
+}
+
 // Polls instead of blocking so that a hung child is killed at the deadline.
 bool WaitWithTimeout(pid_t child, int& status, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -128,7 +168,7 @@ bool WaitWithTimeout(pid_t child, int& status, std::chrono::milliseconds timeout
 
 ProgramRun Spawn(const std::string& program, const std::vector<std::string>& arguments,
                  const std::string& outPath, const std::string& errPath,
-                 std::chrono::milliseconds timeout) {
+                 std::chrono::milliseconds timeout, const std::string* standardInput) {
   ProgramRun run;
   // Under the cross builds' emulator, the build's own programs start under
   // it too; the kernel could not run them.
@@ -137,7 +177,8 @@ ProgramRun Spawn(const std::string& program, const std::vector<std::string>& arg
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
 
-  const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  std::thread inputWriter;
+  const int input = OpenChildInput(standardInput, inputWriter);
   const int output = OpenForChild(outPath);
   const int error = OpenForChild(errPath);
   // The child reports a failed exec through this pipe; a successful exec
@@ -172,6 +213,7 @@ ProgramRun Spawn(const std::string& program, const std::vector<std::string>& arg
   for (int descriptor : {input, output, error, execReport[0], execReport[1]}) {
     if (descriptor >= 0) close(descriptor);
   }
+  if (inputWriter.joinable()) inputWriter.join();
   return run;
 }
 
@@ -179,15 +221,13 @@ std::string WithLfLineEnds(std::string text) { return text; }
 
 #endif
 
-}  // namespace
-
-ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::string& scratchFolder, std::chrono::milliseconds timeout,
-                      const std::string& standardOutputPath) {
+ProgramRun RunWithInput(const std::string& program, const std::vector<std::string>& arguments,
+                        const std::string& scratchFolder, std::chrono::milliseconds timeout,
+                        const std::string& standardOutputPath, const std::string* standardInput) {
   const std::string outPath =
       standardOutputPath.empty() ? scratchFolder + "/child-stdout.txt" : standardOutputPath;
   const std::string errPath = scratchFolder + "/child-stderr.txt";
-  ProgramRun run = Spawn(program, arguments, outPath, errPath, timeout);
+  ProgramRun run = Spawn(program, arguments, outPath, errPath, timeout, standardInput);
   if (standardOutputPath.empty()) {
     run.standardOutput = WithLfLineEnds(ReadWholeFile(outPath));
     std::remove(outPath.c_str());
@@ -196,6 +236,22 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   std::remove(errPath.c_str());
   return run;
 }
+
+}  // namespace
+
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& scratchFolder, std::chrono::milliseconds timeout,
+                      const std::string& standardOutputPath) {
+  return RunWithInput(program, arguments, scratchFolder, timeout, standardOutputPath, nullptr);
+}
+
+#ifndef _WIN32
+ProgramRun RunProgramWithInput(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::string& scratchFolder, const std::string& standardInput,
+                               std::chrono::milliseconds timeout) {
+  return RunWithInput(program, arguments, scratchFolder, timeout, std::string(), &standardInput);
+}
+#endif
 
 std::string ConverterPath() {
   std::string path = VELORIN_CONVERTER_PATH;

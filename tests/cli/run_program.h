@@ -27,6 +27,16 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
                       std::chrono::milliseconds timeout = std::chrono::seconds(60),
                       const std::string& standardOutputPath = std::string());
 
+#ifndef _WIN32
+// RunProgram with `standardInput` fed to the child's standard input through
+// a pipe, which is closed after its last byte (other runs read an empty
+// input). A child that stops reading early does no harm. The child reaches
+// that pipe as /dev/stdin.
+ProgramRun RunProgramWithInput(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::string& scratchFolder, const std::string& standardInput,
+                               std::chrono::milliseconds timeout = std::chrono::seconds(60));
+#endif
+
 // The path of the velorin-convert binary under test, as this test program
 // can hand it to the system.
 std::string ConverterPath();

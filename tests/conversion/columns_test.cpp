@@ -47,6 +47,24 @@ TEST(ColumnText, CutsTheFieldAndTrimsItsEnds) {
   }
 }
 
+// The names go to memcpy and fwrite, which must never be given a null
+// pointer, not even with a length of 0: an empty text points somewhere too.
+TEST(ColumnText, EmptyTextsHaveADataPointer) {
+  const ColumnTextCase cases[] = {
+      {std::string_view(), 0, 47, ""},  // a line that began with NUL, as a view of nothing
+      {"", 0, 47, ""},
+      {"abc", 3, 2, ""},
+      {"abc", 10, 2, ""},
+      {"abc", 0, 0, ""},
+      {" \t\r\n", 0, 47, ""},
+  };
+  for (const ColumnTextCase& c : cases) {
+    const std::string_view text = ColumnText(c.line, c.first, c.count);
+    EXPECT_TRUE(text.empty()) << "line \"" << c.line << "\" first " << c.first;
+    EXPECT_NE(text.data(), nullptr) << "line \"" << c.line << "\" first " << c.first;
+  }
+}
+
 TEST(ColumnText, WhitespaceIsExactlySixCharacters) {
   for (int c = 0; c < 256; ++c) {
     const bool expected = c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';

@@ -7,6 +7,7 @@
 #include <limits>
 #include <ostream>
 #include <random>
+#include <sstream>
 
 #include "test_files.h"
 
@@ -90,15 +91,27 @@ TEST_P(JulianDayTest, GivesTheExactBits) {
 
 INSTANTIATE_TEST_SUITE_P(Dates, JulianDayTest, ::testing::ValuesIn(kJulianDayCases));
 
+// The same value to the last bit, zeros by their sign; any NaN equals any
+// NaN, since the sign and payload of a NaN depend on which operand carried
+// it, which a harmless reordering of the operations changes.
+::testing::AssertionResult SameValue(double got, double expected) {
+  if (std::isnan(got) && std::isnan(expected)) return ::testing::AssertionSuccess();
+  if (DoubleBits(got) == DoubleBits(expected)) return ::testing::AssertionSuccess();
+  std::ostringstream values;
+  values << std::hexfloat << got << " instead of " << expected;
+  return ::testing::AssertionFailure() << values.str();
+}
+
 // Where the processor has a rounding instruction the floors use it; the
-// bits must be those of the plain computation for every kind of value: whole
-// and half numbers around the floor's steps, both zeros, huge magnitudes,
-// infinities and NaN.
-TEST(JulianDay, SameBitsWithAndWithoutTheRoundingInstruction) {
+// values must be those of the plain computation for every kind of input:
+// whole and half numbers around the floor's steps, both zeros, huge
+// magnitudes, infinities and NaN.
+TEST(JulianDay, SameValuesWithAndWithoutTheRoundingInstruction) {
   std::mt19937_64 random(1582);
   const double specials[] = {0.0, -0.0, 0.5, -0.5, 1.0, -1.0, 2.0 / 3.0, -1e-300, 4503599627370496.5,
                              -4503599627370497.0, 1e300, -1e300, std::numeric_limits<double>::infinity(),
-                             -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+                             -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+                             -std::numeric_limits<double>::quiet_NaN()};
   const auto anyValue = [&]() {
     switch (random() % 4) {
       case 0: return specials[random() % (sizeof specials / sizeof specials[0])];
@@ -116,8 +129,9 @@ TEST(JulianDay, SameBitsWithAndWithoutTheRoundingInstruction) {
     date.hour = anyValue();
     date.minute = anyValue();
     date.second = anyValue();
-    ASSERT_EQ(DoubleBits(ComputeJulianDay(date)), DoubleBits(ComputeJulianDayWithoutRoundInstruction(date)))
-        << date.year << "-" << date.month << "-" << date.day;
+    ASSERT_TRUE(SameValue(ComputeJulianDay(date), ComputeJulianDayWithoutRoundInstruction(date)))
+        << date.year << "-" << date.month << "-" << date.day << " " << date.hour << ":" << date.minute << ":"
+        << date.second;
   }
 }
 

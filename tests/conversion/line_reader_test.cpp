@@ -103,6 +103,41 @@ TEST_F(LineReaderTest, CrLfAcrossTheBufferBoundary) {
   EXPECT_EQ(ReadAll(bytes), expected);
 }
 
+// Whole lines up to `end` bytes, the last ending in LF right before `end`:
+// the next line starts at `end`.
+std::string LinesUpTo(std::size_t end, Lines& expected) {
+  std::string bytes = FillTo(end - 1, expected);
+  expected.push_back(bytes.substr(bytes.rfind('\n') + 1) + "\n");
+  return bytes + "\n";
+}
+
+TEST_F(LineReaderTest, CrLfAcrossTheBufferBoundaryEndingAFullPiece) {
+  // The CR is the 499th character of a read and the last byte of the first
+  // buffer fill; its LF, first of the next fill, makes it the read's line
+  // feed, not a character of its own followed by a line of its own. Once
+  // as a line of 498 characters, once as the second piece of a longer line.
+  struct BoundaryCase {
+    const char* what;
+    std::size_t piecesBefore;
+  };
+  for (const BoundaryCase c : {BoundaryCase{"a line of 498 characters", 0},
+                               BoundaryCase{"the second piece of a line", 1}}) {
+    Lines expected;
+    const std::size_t lineStart = kBuffer - 499 * (c.piecesBefore + 1);
+    std::string bytes = LinesUpTo(lineStart, expected);
+    for (std::size_t piece = 0; piece < c.piecesBefore; ++piece) {
+      bytes += Repeat(499, 'p');
+      expected.push_back(Repeat(499, 'p'));
+    }
+    bytes += Repeat(498, 'c') + "\r\n" + "tail\r\n";
+    expected.push_back(Repeat(498, 'c') + "\n");
+    expected.push_back("tail\n");
+    ASSERT_EQ(bytes[kBuffer - 1], '\r') << c.what;
+    ASSERT_EQ(bytes[kBuffer], '\n') << c.what;
+    EXPECT_EQ(ReadAll(bytes), expected) << c.what;
+  }
+}
+
 TEST_F(LineReaderTest, LoneCrAtTheBufferBoundaryStays) {
   Lines expected;
   std::string bytes = FillTo(kBuffer - 1, expected);

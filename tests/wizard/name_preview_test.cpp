@@ -60,6 +60,16 @@ TEST_F(NamePreviewTest, BlankOrWhiteLinesGiveEmptyEntries) {
   EXPECT_THAT(list.names, ElementsAre("first", "", "", "", "last"));
 }
 
+TEST_F(NamePreviewTest, LineStartingWithNulGivesAnEmptyEntry) {
+  // The NUL ends the line's text at once: its name is empty, and the text
+  // behind the NUL never shows. The sanitizer build checks that the empty
+  // name is copied without a null pointer.
+  const std::string path = WriteFile(
+      "debut-nul.txt", std::string("\0cach\xE9\n", 7) + std::string("\0\r\n", 3) + ElementLine("apr\xE8s"));
+  EXPECT_EQ(ListCometNames(path, list), PreviewOutcome::Completed);
+  EXPECT_THAT(list.names, ElementsAre("", "", "apr\xE8s"));
+}
+
 TEST_F(NamePreviewTest, NameStopsAtColumn46) {
   const std::string name47(47, 'N');
   const std::string path = WriteFile("wide.txt", name47 + "XYZ and more\n" + "short\n");
