@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "element_file.h"
+#include "emulation.h"
 #include "run_program.h"
 #include "test_files.h"
 
@@ -134,11 +135,13 @@ enum class Attachment { Terminal, Pipe };
 // pseudo-terminal or a pipe, and returns what came out of it (exactly: the
 // terminal is in raw mode, so no line ends are translated).
 std::string OutputOfConverter(const std::vector<std::string>& arguments, Attachment attachment) {
-  const std::string program = testing::ConverterPath();
+  // Under a cross build's emulator the command starts with the emulator.
+  std::vector<std::string> command =
+      velorin::test::CommandToStart(testing::ConverterPath(), arguments);
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  for (std::string& word : command) argv.push_back(word.data());
   argv.push_back(nullptr);
+  const char* program = argv[0];
 
   int reading = -1;
   pid_t child = -1;
@@ -147,7 +150,7 @@ std::string OutputOfConverter(const std::vector<std::string>& arguments, Attachm
     cfmakeraw(&raw);
     child = forkpty(&reading, nullptr, &raw, nullptr);
     if (child == 0) {
-      execv(program.c_str(), argv.data());
+      execv(program, argv.data());
       _exit(127);
     }
   } else {
@@ -155,7 +158,7 @@ std::string OutputOfConverter(const std::vector<std::string>& arguments, Attachm
     if (pipe(ends) != 0) return "pipe failed";
     child = fork();
     if (child == 0) {
-      if (dup2(ends[1], 1) >= 0) execv(program.c_str(), argv.data());
+      if (dup2(ends[1], 1) >= 0) execv(program, argv.data());
       _exit(127);
     }
     close(ends[1]);
