@@ -13,6 +13,7 @@
 #include "comet_record.h"
 #include "element_file.h"
 #include "file_handle.h"
+#include "interruption.h"
 #include "record_table.h"
 #include "stream_size.h"
 
@@ -50,6 +51,14 @@ int FinishStdout(int exitCode) noexcept {
   return exitCode;
 }
 
+// An interrupted conversion ends like a failed one on Windows.
+#ifdef _WIN32
+constexpr const char* kInterruptedExitText = "";
+#else
+constexpr const char* kInterruptedExitText =
+    ",\n128 + le numéro du signal si la conversion est interrompue (130 pour Ctrl-C)";
+#endif
+
 int ShowHelp() noexcept {
   std::printf(
       "Utilisation :\n"
@@ -74,9 +83,9 @@ int ShowHelp() noexcept {
       "  %s -- SOURCE DOSSIER\n"
       "\n"
       "Code de sortie : 0 en cas de succès, 1 en cas d'échec, 2 si la commande\n"
-      "est mal formée.\n",
+      "est mal formée%s.\n",
       kProgramName, velorin::kPathSeparator, kProgramName, kProgramName, kProgramName,
-      kProgramName, kProgramName);
+      kProgramName, kProgramName, kInterruptedExitText);
   return FinishStdout(kExitSuccess);
 }
 
@@ -96,35 +105,28 @@ int UsageError(const char* problem, std::string_view detail = {}) noexcept {
   return kExitUsage;
 }
 
-// The count comes from the file just written rather than from a second
-// pass over the source: 129 bytes per record.
-bool CountWrittenRecords(const std::string& recordFilePath, std::uint64_t& count) noexcept {
-  velorin::FileHandle file = velorin::OpenForBinaryRead(recordFilePath);
-  std::uint64_t size = 0;
-  if (!file || !velorin::MeasureStreamSize(file.get(), size)) return false;
-  count = size / velorin::kCometRecordSize;
-  return true;
-}
-
 int Convert(const std::string& sourcePath, const std::string& destinationFolder) noexcept {
-  const velorin::ConversionResult result =
-      velorin::ConvertElementFile(sourcePath, destinationFolder);
+  // An empty folder would put velorin.bin at the root of the file system
+  // (of the current drive on Windows): surely not what was meant.
+  if (destinationFolder.empty()) return UsageError("le DOSSIER de destination est vide");
+  // Without the handlers an interruption only ends the run sooner; the
+  // conversion still never leaves a half-written velorin.bin.
+  velorin::StopOnInterruption();
+  velorin::ConversionReport report;
+  const velorin::ConversionResult result = velorin::ConvertElementFile(
+      sourcePath, destinationFolder, &report, &velorin::InterruptionRequested());
   if (result != velorin::ConversionResult::Completed) {
-    ReportError(velorin::ConversionMessage(result, sourcePath, destinationFolder));
-    return kExitFailure;
+    ReportError(velorin::ConversionMessage(result, sourcePath, destinationFolder, report));
+    return result == velorin::ConversionResult::Interrupted ? velorin::InterruptedExitStatus()
+                                                            : kExitFailure;
   }
-  const std::string recordFilePath = velorin::DestinationFilePath(destinationFolder);
-  std::uint64_t count = 0;
-  if (!CountWrittenRecords(recordFilePath, count)) {
-    // The conversion itself succeeded; only the count is missing.
-    std::printf("Conversion terminée : %s\n", recordFilePath.c_str());
-    ReportError("Le nombre d'enregistrements écrits n'a pas pu être lu dans " + recordFilePath);
-    return FinishStdout(kExitSuccess);
-  }
+  // The count of this run's records: another run may have replaced
+  // velorin.bin since.
+  const std::uint64_t count = report.recordsWritten;
   // French keeps the singular for 0 and 1.
   const char* wording = count > 1 ? "enregistrements écrits" : "enregistrement écrit";
   std::printf("%llu %s dans %s\n", static_cast<unsigned long long>(count), wording,
-              recordFilePath.c_str());
+              velorin::DestinationFilePath(destinationFolder).c_str());
   return FinishStdout(kExitSuccess);
 }
 
@@ -200,6 +202,9 @@ bool IsOption(std::string_view argument) noexcept {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Output past the file-size limit is then a write failure with its
+  // message; if the system refuses, such a write still ends the program.
+  velorin::FailWritesPastTheFileSizeLimit();
   if (argc < 2) return UsageError("arguments manquants");
   const std::string_view first = argv[1];
   const int operands = argc - 2;
