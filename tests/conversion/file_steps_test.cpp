@@ -300,11 +300,14 @@ class HeldLikeARunningConversion {
     EXPECT_EQ(flock(m_file, LOCK_EX | LOCK_NB), 0);
 #endif
   }
-  ~HeldLikeARunningConversion() {
+  ~HeldLikeARunningConversion() { Release(); }
+  void Release() {
 #ifdef _WIN32
     if (m_file != INVALID_HANDLE_VALUE) CloseHandle(m_file);
+    m_file = INVALID_HANDLE_VALUE;
 #else
     if (m_file >= 0) close(m_file);
+    m_file = -1;
 #endif
   }
   HeldLikeARunningConversion(const HeldLikeARunningConversion&) = delete;
@@ -337,6 +340,8 @@ TEST_F(FileStepsTest, TheNextRunRemovesTheFilesOfKilledRunsOnly) {
   expected.insert(expected.end(), {"velo1cd.tmp", "velo3gh.tmp", kRecordFileName});
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(FolderEntries(folder), expected);
+  // Nor was it marked to go once its writer lets go of it.
+  running.Release();
   EXPECT_EQ(ReadFileBytes(JoinPath(folder, "velo1cd.tmp")), "records so far");
 }
 
