@@ -51,12 +51,15 @@ int FinishStdout(int exitCode) noexcept {
   return exitCode;
 }
 
-// An interrupted conversion ends like a failed one on Windows.
 #ifdef _WIN32
-constexpr const char* kInterruptedExitText = "";
+constexpr const char* kInterruptedExitText =
+    "Une conversion interrompue (Ctrl-C, fermeture de la fenêtre) laisse\n"
+    "velorin.bin tel qu'il était et se termine avec le code 1.\n";
 #else
 constexpr const char* kInterruptedExitText =
-    ",\n128 + le numéro du signal si la conversion est interrompue (130 pour Ctrl-C)";
+    "Une conversion interrompue (Ctrl-C, SIGTERM, SIGHUP) laisse velorin.bin tel\n"
+    "qu'il était et se termine avec le code 128 + le numéro du signal (130 pour\n"
+    "Ctrl-C).\n";
 #endif
 
 int ShowHelp() noexcept {
@@ -83,7 +86,7 @@ int ShowHelp() noexcept {
       "  %s -- SOURCE DOSSIER\n"
       "\n"
       "Code de sortie : 0 en cas de succès, 1 en cas d'échec, 2 si la commande\n"
-      "est mal formée%s.\n",
+      "est mal formée.\n%s",
       kProgramName, velorin::kPathSeparator, kProgramName, kProgramName, kProgramName,
       kProgramName, kProgramName, kInterruptedExitText);
   return FinishStdout(kExitSuccess);
