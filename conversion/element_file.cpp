@@ -1,6 +1,5 @@
 #include "element_file.h"
 
-#include <cstdio>
 #include <memory>
 #include <new>
 

@@ -280,10 +280,10 @@ namespace {
 // that file before it goes; what cannot be removed now is left for a later
 // run.
 void RemoveIfAbandoned(int folder, const char* name) noexcept {
-  // A file with the permission bits of a write-only velorin.bin cannot be
-  // opened for reading; flock takes either.
-  int file = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (file < 0 && errno == EACCES) file = openat(folder, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  // Opened for writing, as NFS grants an exclusive lock only then (nothing
+  // is written); one that the user may only read is opened for reading.
+  int file = openat(folder, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (file < 0 && errno == EACCES) file = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (file < 0) return;
   struct stat held {};
   struct stat named {};
