@@ -1,91 +1,88 @@
 #include "element_file.h"
 
-#include <cstdio>
 #include <memory>
 #include <new>
 
 #include "comet_record.h"
+#include "conversion_files.h"
 #include "replace_file.h"
 
 namespace velorin {
 
 namespace {
 
-// Records are built straight into a block and handed to the stream this
-// many at a time: one fwrite per record cost the stream's locking and
-// bookkeeping every 129 bytes. About 516 KiB, so that writing hundreds of
-// megabytes takes few system calls (measured a little faster than 256 KiB,
-// no faster with more).
+// Records are built straight into a block and handed to the file this many
+// at a time, so that writing hundreds of megabytes takes few system calls
+// (about 516 KiB: measured a little faster than 256 KiB, no faster with
+// more).
 constexpr std::size_t kRecordsPerBlock = 4096;
 constexpr std::size_t kBlockSize = kRecordsPerBlock * kCometRecordSize;
+// Without memory for a block, the records go out in much smaller ones.
+constexpr std::size_t kSmallBlockSize = 32 * kCometRecordSize;
 
 constexpr const char* kPreviousFileUnchanged = "\nLe fichier velorin.bin précédent est inchangé.";
 
-// The records' file while it is being written: removed again unless it has
-// been put in place of velorin.bin.
-class TemporaryRecordFile {
+// The records of a run on their way to the new file, a block at a time.
+class RecordWriter {
  public:
-  TemporaryRecordFile() = default;
-  TemporaryRecordFile(const TemporaryRecordFile&) = delete;
-  TemporaryRecordFile& operator=(const TemporaryRecordFile&) = delete;
-  ~TemporaryRecordFile() {
-    m_file.reset();  // Windows cannot remove a file that is still open
-    if (!m_path.empty()) std::remove(m_path.c_str());
+  explicit RecordWriter(ConversionFiles& files) noexcept
+      : m_files(files), m_block(new (std::nothrow) unsigned char[kBlockSize]) {
+    m_bytes = m_block ? m_block.get() : m_smallBlock;
+    m_capacity = m_block ? kBlockSize : kSmallBlockSize;
   }
+  RecordWriter(const RecordWriter&) = delete;
+  RecordWriter& operator=(const RecordWriter&) = delete;
 
-  bool Create(const std::string& targetPath) noexcept {
-    m_file = CreateFileBeside(targetPath, m_path);
-    if (!m_file) return false;
-    // The block is the stream's buffer: the stream itself buffers nothing,
-    // so every block goes to the file in one write without another copy.
-    // Without a block the records go one by one through the stream's own
-    // buffer, which only takes more calls, so a failed allocation is no
-    // failure.
-    m_block.reset(new (std::nothrow) unsigned char[kBlockSize]);
-    if (m_block && std::setvbuf(m_file.get(), nullptr, _IONBF, 0) != 0) m_block.reset();
+  // Adds the record of `line`, writing the block first when it is full.
+  bool WriteRecordOf(std::string_view line, SystemErrorCode& error) noexcept {
+    if (m_used == m_capacity && !WriteBlock(error)) return false;
+    m_builder.BuildBytes(line, m_bytes + m_used);
+    m_used += kCometRecordSize;
     return true;
   }
 
-  // Writes the record of `line`.
-  bool WriteRecordOf(std::string_view line) noexcept {
-    if (!m_block) {
-      CometRecordBytes bytes;
-      m_builder.BuildBytes(line, bytes.data());
-      return WriteToStream(bytes.data(), bytes.size());
-    }
-    if (m_blockUsed == kBlockSize && !WriteBlock()) return false;
-    m_builder.BuildBytes(line, m_block.get() + m_blockUsed);
-    m_blockUsed += kCometRecordSize;
+  // Writes the records not yet written.
+  bool WriteBlock(SystemErrorCode& error) noexcept {
+    const std::size_t used = m_used;
+    m_used = 0;
+    if (used == 0) return true;
+    if (!m_files.Write(m_bytes, used, error)) return false;
+    m_recordsWritten += used / kCometRecordSize;
     return true;
   }
 
-  // Writes what is left of the block, closes the file, then renames it to
-  // `targetPath`; true when all of it worked.
-  bool CloseAndReplace(const std::string& targetPath) noexcept {
-    if (!WriteBlock()) return false;
-    if (!CloseFile(m_file)) return false;
-    if (!ReplaceFileWith(targetPath, m_path)) return false;
-    m_path.clear();  // it is velorin.bin now
-    return true;
-  }
+  std::uint64_t RecordsWritten() const noexcept { return m_recordsWritten; }
 
  private:
-  bool WriteToStream(const unsigned char* bytes, std::size_t size) noexcept {
-    return std::fwrite(bytes, 1, size, m_file.get()) == size;
-  }
-
-  bool WriteBlock() noexcept {
-    const std::size_t used = m_blockUsed;
-    m_blockUsed = 0;
-    return used == 0 || WriteToStream(m_block.get(), used);
-  }
-
-  std::string m_path;
+  ConversionFiles& m_files;
   CometRecordBuilder m_builder;
   std::unique_ptr<unsigned char[]> m_block;
-  std::size_t m_blockUsed = 0;
-  FileHandle m_file;
+  unsigned char m_smallBlock[kSmallBlockSize];
+  unsigned char* m_bytes;
+  std::size_t m_capacity;
+  std::size_t m_used = 0;
+  std::uint64_t m_recordsWritten = 0;
 };
+
+bool StopRequested(const std::atomic<bool>* stopRequested) noexcept {
+  return stopRequested != nullptr && stopRequested->load(std::memory_order_relaxed);
+}
+
+// ": reason" for a message, nothing when the system gave none.
+std::string Reason(SystemErrorCode code) {
+  const std::string text = SystemErrorText(code);
+  return text.empty() ? std::string() : " : " + text;
+}
+
+std::string PreviousFileNote(const ConversionReport& report) {
+  return report.previousFileExisted ? kPreviousFileUnchanged : "";
+}
+
+std::string LeftoverNote(const ConversionReport& report) {
+  if (report.leftoverPath.empty()) return std::string();
+  return "\nLe fichier temporaire " + report.leftoverPath + " n'a pas pu être supprimé" +
+         Reason(report.leftoverError) + ".";
+}
 
 }  // namespace
 
@@ -96,43 +93,89 @@ std::string DestinationFilePath(std::string_view destinationFolder) {
   return path;
 }
 
-ConversionResult ConvertElementFile(const std::string& sourcePath,
-                                    const std::string& destinationFolder) noexcept {
-  FileHandle source = OpenForBinaryRead(sourcePath);
+ConversionResult ConvertElementFileWith(ConversionFiles& files, const std::string& sourcePath,
+                                        const std::string& destinationFolder,
+                                        ConversionReport& report,
+                                        const std::atomic<bool>* stopRequested) noexcept {
+  report = ConversionReport();
+  FileHandle source = files.OpenSource(sourcePath);
   if (!source) return ConversionResult::SourceOpenFailed;
 
-  const std::string destinationPath = DestinationFilePath(destinationFolder);
-  TemporaryRecordFile output;
-  if (!output.Create(destinationPath)) return ConversionResult::DestinationCreateFailed;
+  RecordWriter output(files);
+  // Every outcome past this point ends here: the new file is closed, and
+  // removed unless it has become velorin.bin.
+  const auto finish = [&](ConversionResult result) noexcept {
+    report.recordsWritten = output.RecordsWritten();
+    // A file that stays behind is named in the report; the outcome stays.
+    files.Close(report.leftoverPath, report.leftoverError);
+    const bool failed = result != ConversionResult::Completed &&
+                        result != ConversionResult::FolderFlushFailed;
+    // A signal also breaks off a read that waits for input.
+    return failed && StopRequested(stopRequested) ? ConversionResult::Interrupted : result;
+  };
 
+  if (!files.CreateNew(DestinationFilePath(destinationFolder), report.previousFileExisted,
+                       report.error)) {
+    return finish(ConversionResult::DestinationCreateFailed);
+  }
   LineReader reader(source.get());
   std::string_view line;
   while (reader.ReadLine(line)) {
-    if (!output.WriteRecordOf(line)) {
-      return ConversionResult::DestinationWriteFailed;
+    if (StopRequested(stopRequested)) return finish(ConversionResult::Interrupted);
+    if (!output.WriteRecordOf(line, report.error)) {
+      return finish(ConversionResult::DestinationWriteFailed);
     }
   }
   // Records of a source read only in part must not replace a complete file.
-  if (reader.ReadFailed()) return ConversionResult::SourceReadFailed;
-  if (!output.CloseAndReplace(destinationPath)) return ConversionResult::DestinationWriteFailed;
-  return ConversionResult::Completed;
+  if (reader.ReadFailed()) {
+    report.error = reader.ReadError();
+    return finish(ConversionResult::SourceReadFailed);
+  }
+  // The source first: Windows cannot replace a file that is still open, and
+  // the source may be velorin.bin itself.
+  files.CloseSource(source);
+  if (!output.WriteBlock(report.error) || !files.FlushToDisk(report.error)) {
+    return finish(ConversionResult::DestinationWriteFailed);
+  }
+  // The last moment to stop: from here on velorin.bin is replaced.
+  if (StopRequested(stopRequested)) return finish(ConversionResult::Interrupted);
+  if (!files.PutInPlace(report.error)) return finish(ConversionResult::DestinationWriteFailed);
+  if (!files.FlushFolder(report.error)) return finish(ConversionResult::FolderFlushFailed);
+  return finish(ConversionResult::Completed);
+}
+
+ConversionResult ConvertElementFile(const std::string& sourcePath,
+                                    const std::string& destinationFolder, ConversionReport* report,
+                                    const std::atomic<bool>* stopRequested) noexcept {
+  SystemConversionFiles files;
+  ConversionReport ignored;
+  return ConvertElementFileWith(files, sourcePath, destinationFolder,
+                                report != nullptr ? *report : ignored, stopRequested);
 }
 
 std::string ConversionMessage(ConversionResult result, const std::string& sourcePath,
-                              const std::string& destinationFolder) {
+                              const std::string& destinationFolder,
+                              const ConversionReport& report) {
+  const std::string destination = DestinationFilePath(destinationFolder);
+  const std::string notes = PreviousFileNote(report) + LeftoverNote(report);
   switch (result) {
     case ConversionResult::Completed:
       return std::string();
     case ConversionResult::SourceOpenFailed:
       return "Erreur de l'ouverture du fichier " + sourcePath;
     case ConversionResult::SourceReadFailed:
-      return "Erreur de lecture du fichier " + sourcePath + kPreviousFileUnchanged;
+      return "Erreur de lecture du fichier " + sourcePath + Reason(report.error) + notes;
     case ConversionResult::DestinationCreateFailed:
-      return "Impossible de créer le fichier " + DestinationFilePath(destinationFolder) +
-             kPreviousFileUnchanged;
+      return "Impossible de créer le fichier " + destination + Reason(report.error) + notes;
     case ConversionResult::DestinationWriteFailed:
-      return "Erreur d'écriture du fichier " + DestinationFilePath(destinationFolder) +
-             kPreviousFileUnchanged;
+      return "Erreur d'écriture du fichier " + destination + Reason(report.error) + notes;
+    case ConversionResult::Interrupted:
+      return "Conversion interrompue : le fichier " + destination + " n'a pas été écrit." + notes;
+    case ConversionResult::FolderFlushFailed:
+      // velorin.bin has been replaced: nothing is unchanged.
+      return "Le fichier " + destination +
+             " a été écrit, mais le système n'a pas confirmé son enregistrement sur le disque" +
+             Reason(report.error);
   }
   return std::string();
 }

@@ -2,11 +2,14 @@
 
 // The conversion run: the element file in, velorin.bin out.
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "file_handle.h"
 #include "line_reader.h"
+#include "system_error.h"
 
 namespace velorin {
 
@@ -21,11 +24,30 @@ constexpr char kPathSeparator = '/';
 constexpr const char* kRecordFileName = "velorin.bin";
 
 enum class ConversionResult {
-  Completed,                // every record written, the file closed and in place
+  Completed,                // every record written, on the disk and in place
   SourceOpenFailed,         // the source could not be opened; nothing was done
   SourceReadFailed,         // reading the source failed part-way; velorin.bin untouched
   DestinationCreateFailed,  // no file could be created in the destination folder
-  DestinationWriteFailed,   // a write, the close or the replacement failed; velorin.bin untouched
+  DestinationWriteFailed,   // a write, the flush or the replacement failed; velorin.bin untouched
+  Interrupted,              // stopped on request before the replacement; velorin.bin untouched
+  FolderFlushFailed,        // velorin.bin replaced, but the system did not confirm that the
+                            // replacement reached the disk
+};
+
+// What a run tells its caller besides the result.
+struct ConversionReport {
+  // Records written to the new file: all of them when the run completed.
+  std::uint64_t recordsWritten = 0;
+  // A file named velorin.bin stood in the destination folder when the run
+  // began (known once the source has been opened).
+  bool previousFileExisted = false;
+  // The system's reason for the failure; 0 when there is none or none is
+  // known.
+  SystemErrorCode error = 0;
+  // A temporary file of the run that could not be removed, and why; empty
+  // when nothing was left behind.
+  std::string leftoverPath;
+  SystemErrorCode leftoverError = 0;
 };
 
 // `destinationFolder`, then one separator unless it already ends with one
@@ -34,17 +56,30 @@ std::string DestinationFilePath(std::string_view destinationFolder);
 
 // Converts every line of `sourcePath` into one record of
 // `destinationFolder`/velorin.bin. Both paths are used as passed. The records
-// go to a temporary file of a unique name in the destination folder, which
-// replaces velorin.bin only once every write and the close have succeeded; on
-// any failure the temporary file is removed and an existing velorin.bin keeps
-// its content. An empty source gives an empty velorin.bin. Never throws.
+// go to a new file in the destination folder (unnamed where the system
+// allows it, else named like velorin.bin but no longer), which replaces
+// velorin.bin only once every record has been written and has reached the
+// disk; the replacement is then flushed to the disk too. On any failure the
+// new file is removed and an existing velorin.bin keeps its content; files
+// left by earlier runs that were killed are removed on the way, never the
+// file of a run still writing. An empty source gives an empty velorin.bin.
+// On POSIX a new velorin.bin keeps the permission bits of the one it
+// replaces. When `report` is not null it receives the count and the reason
+// of a failure. When `stopRequested` is not null and becomes true (from a
+// signal handler, say), the run stops as Interrupted, unless it is already
+// replacing velorin.bin. Never throws.
 ConversionResult ConvertElementFile(const std::string& sourcePath,
-                                    const std::string& destinationFolder) noexcept;
+                                    const std::string& destinationFolder,
+                                    ConversionReport* report = nullptr,
+                                    const std::atomic<bool>* stopRequested = nullptr) noexcept;
 
 // The French text that tells the user the outcome; empty for Completed (the
-// caller shows its own completion text). Names the path concerned.
+// caller shows its own completion text). Names the path concerned and, from
+// `report`, the system's reason; says that the previous velorin.bin is
+// unchanged only when there was one.
 std::string ConversionMessage(ConversionResult result, const std::string& sourcePath,
-                              const std::string& destinationFolder);
+                              const std::string& destinationFolder,
+                              const ConversionReport& report = ConversionReport());
 
 // How reading a whole element file ended.
 enum class ReadOutcome { Completed, OpenFailed, ReadFailed };

@@ -61,7 +61,9 @@ bool LineReader::FillBuffer() noexcept {
   const std::size_t count = std::fread(m_buffer, 1, kBufferSize, m_stream);
   if (std::ferror(m_stream) != 0) {
     // What came before the error is still handed out; the caller learns of
-    // the error through ReadFailed once the input has ended.
+    // the error through ReadFailed once the input has ended. The reason is
+    // taken now, before other calls replace it.
+    m_readError = LastFileLibraryError();
     m_readFailed = true;
     m_atEnd = true;
   } else if (count < kBufferSize) {

@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "system_error.h"
+
 namespace velorin {
 
 class LineReader {
@@ -37,6 +39,8 @@ class LineReader {
 
   // True once a read of the underlying stream has failed.
   bool ReadFailed() const noexcept { return m_readFailed; }
+  // The system's reason for that failure (0 when it gave none).
+  SystemErrorCode ReadError() const noexcept { return m_readError; }
 
  private:
   bool FillBuffer() noexcept;
@@ -53,6 +57,7 @@ class LineReader {
   std::size_t m_end = 0;
   bool m_atEnd = false;
   bool m_readFailed = false;
+  SystemErrorCode m_readError = 0;
   char m_line[kMaxLineLength + 1];
 };
 

@@ -16,6 +16,7 @@ packages=(
   xvfb xdotool imagemagick x11-apps   # virtual display and screenshots
   zip                                 # the Windows package
   procps psmisc util-linux            # pgrep/pkill, fuser, flock
+  e2fsprogs                           # mkfs.ext4, for the power-cut tests
   python3                             # the icon generator, checked by a test
 )
 

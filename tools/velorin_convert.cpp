@@ -17,6 +17,7 @@
 #include "console_output.h"
 #include "element_file.h"
 #include "file_handle.h"
+#include "interruption.h"
 #include "record_table.h"
 #include "stream_size.h"
 
@@ -51,6 +52,17 @@ int FinishStdout(int exitCode) noexcept {
   return exitCode;
 }
 
+#ifdef _WIN32
+constexpr const char* kInterruptedExitText =
+    "Une conversion interrompue (Ctrl-C, fermeture de la fenêtre) laisse\n"
+    "velorin.bin tel qu'il était et se termine avec le code 1.\n";
+#else
+constexpr const char* kInterruptedExitText =
+    "Une conversion interrompue (Ctrl-C, SIGTERM, SIGHUP) laisse velorin.bin tel\n"
+    "qu'il était et se termine avec le code 128 + le numéro du signal (130 pour\n"
+    "Ctrl-C).\n";
+#endif
+
 int ShowHelp() noexcept {
   velorin::WriteStandardOutput(velorin::FormatText(
       "Utilisation :\n"
@@ -75,9 +87,9 @@ int ShowHelp() noexcept {
       "  %s -- SOURCE DOSSIER\n"
       "\n"
       "Code de sortie : 0 en cas de succès, 1 en cas d'échec, 2 si la commande\n"
-      "est mal formée.\n",
+      "est mal formée.\n%s",
       kProgramName, velorin::kPathSeparator, kProgramName, kProgramName, kProgramName,
-      kProgramName, kProgramName));
+      kProgramName, kProgramName, kInterruptedExitText));
   return FinishStdout(kExitSuccess);
 }
 
@@ -98,36 +110,29 @@ int UsageError(const char* problem, std::string_view detail = {}) noexcept {
   return kExitUsage;
 }
 
-// The count comes from the file just written rather than from a second
-// pass over the source: 129 bytes per record.
-bool CountWrittenRecords(const std::string& recordFilePath, std::uint64_t& count) noexcept {
-  velorin::FileHandle file = velorin::OpenForBinaryRead(recordFilePath);
-  std::uint64_t size = 0;
-  if (!file || !velorin::MeasureStreamSize(file.get(), size)) return false;
-  count = size / velorin::kCometRecordSize;
-  return true;
-}
-
 int Convert(const std::string& sourcePath, const std::string& destinationFolder) noexcept {
-  const velorin::ConversionResult result =
-      velorin::ConvertElementFile(sourcePath, destinationFolder);
+  // An empty folder would put velorin.bin at the root of the file system
+  // (of the current drive on Windows): surely not what was meant.
+  if (destinationFolder.empty()) return UsageError("le DOSSIER de destination est vide");
+  // Without the handlers an interruption only ends the run sooner; the
+  // conversion still never leaves a half-written velorin.bin.
+  velorin::StopOnInterruption();
+  velorin::ConversionReport report;
+  const velorin::ConversionResult result = velorin::ConvertElementFile(
+      sourcePath, destinationFolder, &report, &velorin::InterruptionRequested());
   if (result != velorin::ConversionResult::Completed) {
-    ReportError(velorin::ConversionMessage(result, sourcePath, destinationFolder));
-    return kExitFailure;
+    ReportError(velorin::ConversionMessage(result, sourcePath, destinationFolder, report));
+    return result == velorin::ConversionResult::Interrupted ? velorin::InterruptedExitStatus()
+                                                            : kExitFailure;
   }
-  const std::string recordFilePath = velorin::DestinationFilePath(destinationFolder);
-  std::uint64_t count = 0;
-  if (!CountWrittenRecords(recordFilePath, count)) {
-    // The conversion itself succeeded; only the count is missing.
-    velorin::WriteStandardOutput("Conversion terminée : " + recordFilePath + "\n");
-    ReportError("Le nombre d'enregistrements écrits n'a pas pu être lu dans " + recordFilePath);
-    return FinishStdout(kExitSuccess);
-  }
+  // The count of this run's records: another run may have replaced
+  // velorin.bin since.
+  const std::uint64_t count = report.recordsWritten;
   // French keeps the singular for 0 and 1.
   const char* wording = count > 1 ? "enregistrements écrits" : "enregistrement écrit";
-  velorin::WriteStandardOutput(velorin::FormatText("%llu %s dans %s\n",
-                                                   static_cast<unsigned long long>(count), wording,
-                                                   recordFilePath.c_str()));
+  velorin::WriteStandardOutput(velorin::FormatText(
+      "%llu %s dans %s\n", static_cast<unsigned long long>(count), wording,
+      velorin::DestinationFilePath(destinationFolder).c_str()));
   return FinishStdout(kExitSuccess);
 }
 
@@ -247,6 +252,9 @@ bool IsOption(std::string_view argument) noexcept {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Output past the file-size limit is then a write failure with its
+  // message; if the system refuses, such a write still ends the program.
+  velorin::FailWritesPastTheFileSizeLimit();
   if (argc < 2) return UsageError("arguments manquants");
   const std::string_view first = argv[1];
   const int operands = argc - 2;

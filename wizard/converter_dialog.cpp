@@ -147,8 +147,9 @@ void CConverterDialog::OnCreateDataFile() {
   const std::string sourcePath = ToStdString(source);
   const std::string destinationFolder = ToStdString(destination);
 
+  velorin::ConversionReport report;
   const velorin::ConversionResult result =
-      velorin::ConvertElementFile(sourcePath, destinationFolder);
+      velorin::ConvertElementFile(sourcePath, destinationFolder, &report);
   if (result == velorin::ConversionResult::Completed) {
     // The beep's result is not used: a machine without sound still converts.
     ::MessageBeep(10);
@@ -156,9 +157,11 @@ void CConverterDialog::OnCreateDataFile() {
     return;
   }
   // For a source that cannot be opened this is "Erreur de l'ouverture du
-  // fichier " followed by the path; every failure leaves the window as it was.
-  AfxMessageBox(velorin::ConversionMessage(result, sourcePath, destinationFolder).c_str(), MB_OK,
-                0);
+  // fichier " followed by the path; the other failures name the system's
+  // reason, in the words velorin-convert uses too. Every failure leaves the
+  // window as it was.
+  AfxMessageBox(
+      velorin::ConversionMessage(result, sourcePath, destinationFolder, report).c_str(), MB_OK, 0);
 }
 
 void CConverterDialog::OnNext() {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -34,6 +35,12 @@ using test::WriteFileBytes;
 constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+
+#ifdef _WIN32
+constexpr SystemErrorCode kPathNotFound = 3;  // ERROR_PATH_NOT_FOUND
+#else
+constexpr SystemErrorCode kPathNotFound = ENOENT;
+#endif
 
 std::string SamplePath() { return ProjectDataFile("Soft01Cmt-sample.txt"); }
 
@@ -124,6 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"ConversionWithOneOperand", {"a"}, kExitUsage},
                       UsageCase{"ConversionWithThreeOperands", {"a", "b", "c"}, kExitUsage},
                       UsageCase{"SeparatorWithOneOperand", {"--", "a"}, kExitUsage},
+                      // Not the root folder: surely not what was meant.
+                      UsageCase{"EmptyDestination", {"a", ""}, kExitUsage},
+                      UsageCase{"SeparatorEmptyDestination", {"--", "a", ""}, kExitUsage},
                       UsageCase{"NamesWithoutOperand", {"--names"}, kExitUsage},
                       UsageCase{"NamesWithTwoOperands", {"--names", "a", "b"}, kExitUsage},
                       UsageCase{"DumpWithoutOperand", {"--dump"}, kExitUsage},
@@ -217,7 +227,14 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ConvertDestinationMissing",
                     [](const ScratchFolder& s) {
                       const std::string folder = s.File("absent");
-                      return FailureSetup{{SamplePath(), folder}, folder};
+                      // The same words as the wizard's box, the system's
+                      // reason among them.
+                      ConversionReport report;
+                      report.error = kPathNotFound;
+                      return FailureSetup{{SamplePath(), folder},
+                                          ConversionMessage(ConversionResult::DestinationCreateFailed,
+                                                            SamplePath(), folder, report) +
+                                              "\n"};
                     }},
         FailureCase{"ConvertDestinationUnderAFile",
                     [](const ScratchFolder& s) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -22,6 +23,17 @@
 
 namespace velorin {
 namespace {
+
+// The system's codes for the reasons the tests meet.
+#ifdef _WIN32
+constexpr SystemErrorCode kDiskFull = 112;          // ERROR_DISK_FULL
+constexpr SystemErrorCode kPathNotFound = 3;        // ERROR_PATH_NOT_FOUND
+constexpr SystemErrorCode kReplacingAFolder = 5;    // ERROR_ACCESS_DENIED
+#else
+constexpr SystemErrorCode kDiskFull = ENOSPC;
+constexpr SystemErrorCode kPathNotFound = ENOENT;
+constexpr SystemErrorCode kReplacingAFolder = EISDIR;
+#endif
 
 using test::FolderEntries;
 using test::JoinPath;
@@ -105,7 +117,9 @@ TEST_F(ConversionTest, RecordsOfAFileLongerThanOneWriteBlock) {
     text += line.substr(0, line.size() - 1) + "\r\n";
   }
   const std::string source = Source(text);
-  ASSERT_EQ(ConvertElementFile(source, m_folder.Path()), ConversionResult::Completed);
+  ConversionReport report;
+  ASSERT_EQ(ConvertElementFile(source, m_folder.Path(), &report), ConversionResult::Completed);
+  EXPECT_EQ(report.recordsWritten, 10000u);
   const std::optional<std::string> bytes = ReadFileBytes(m_folder.File("velorin.bin"));
   ASSERT_TRUE(bytes);
   ASSERT_EQ(bytes->size(), 10000u * 129u);
@@ -129,8 +143,14 @@ TEST_F(ConversionTest, MissingSourceCreatesNothing) {
 
 TEST_F(ConversionTest, DestinationFolderThatDoesNotExist) {
   const std::string source = Source(SampleLines(3));
-  EXPECT_EQ(ConvertElementFile(source, m_folder.File("no-such-folder")), ConversionResult::DestinationCreateFailed);
+  const std::string folder = m_folder.File("no-such-folder");
+  ConversionReport report;
+  EXPECT_EQ(ConvertElementFile(source, folder, &report), ConversionResult::DestinationCreateFailed);
   EXPECT_EQ(FolderEntries(m_folder.Path()), Names{"source.txt"});
+  // No previous file: nothing is said of one.
+  EXPECT_EQ(ConversionMessage(ConversionResult::DestinationCreateFailed, source, folder, report),
+            "Impossible de créer le fichier " + DestinationFilePath(folder) + " : " +
+                SystemErrorText(kPathNotFound));
 }
 
 TEST_F(ConversionTest, DestinationWhoseParentIsAFile) {
@@ -150,48 +170,114 @@ TEST_F(ConversionTest, SourceThatIsAFolder) {
   EXPECT_EQ(ConvertElementFile(sourceFolder, folder), ConversionResult::SourceOpenFailed);
 #else
   // Opening a folder for reading works on Linux; reading it fails.
-  EXPECT_EQ(ConvertElementFile(sourceFolder, folder), ConversionResult::SourceReadFailed);
+  ConversionReport report;
+  EXPECT_EQ(ConvertElementFile(sourceFolder, folder, &report), ConversionResult::SourceReadFailed);
+  EXPECT_EQ(ConversionMessage(ConversionResult::SourceReadFailed, sourceFolder, folder, report),
+            "Erreur de lecture du fichier " + sourceFolder +
+                " : un dossier porte ce nom\nLe fichier velorin.bin précédent est inchangé.");
 #endif
   ExpectPreviousFileIntact(folder);
 }
 
+// The source is closed before the new file replaces velorin.bin: Windows
+// refuses to replace a file that is open, and the source may be that file.
+TEST_F(ConversionTest, TheDestinationsOwnVelorinBinAsTheSource) {
+  const std::string folder = FolderWithPreviousFile();
+  const std::string previousAsSource = JoinPath(folder, "velorin.bin");
+  ASSERT_TRUE(WriteFileBytes(previousAsSource, kSampleLine + kSampleLine));
+  ConversionReport report;
+  ASSERT_EQ(ConvertElementFile(previousAsSource, folder, &report), ConversionResult::Completed)
+      << ConversionMessage(ConversionResult::DestinationWriteFailed, previousAsSource, folder, report);
+  const CometRecordBytes expected = EncodeCometRecord(BuildCometRecord(kSampleLine));
+  const std::string record(expected.begin(), expected.end());
+  EXPECT_EQ(ReadFileBytes(previousAsSource), record + record);
+  EXPECT_EQ(FolderEntries(folder), Names{"velorin.bin"});
+}
+
+// A replacement the system refuses, here because a folder is named
+// velorin.bin: the new file goes again and nothing is said of a previous
+// velorin.bin, as there was none.
+TEST_F(ConversionTest, ReplacementRefusedBecauseAFolderHasTheName) {
+  const std::string source = Source(SampleLines(5000));
+  const std::string folder = m_folder.File("base");
+  ASSERT_TRUE(test::MakeFolder(folder));
+  ASSERT_TRUE(test::MakeFolder(JoinPath(folder, "velorin.bin")));
+  ASSERT_TRUE(WriteFileBytes(JoinPath(JoinPath(folder, "velorin.bin"), "kept.txt"), "kept"));
+  ConversionReport report;
+  EXPECT_EQ(ConvertElementFile(source, folder, &report), ConversionResult::DestinationWriteFailed);
+  EXPECT_FALSE(report.previousFileExisted);
+  EXPECT_EQ(report.recordsWritten, 5000u);
+  EXPECT_EQ(ConversionMessage(ConversionResult::DestinationWriteFailed, source, folder, report),
+            "Erreur d'écriture du fichier " + DestinationFilePath(folder) + " : " +
+                SystemErrorText(kReplacingAFolder));
+  EXPECT_EQ(FolderEntries(folder), Names{"velorin.bin"});
+  EXPECT_EQ(ReadFileBytes(JoinPath(JoinPath(folder, "velorin.bin"), "kept.txt")), "kept");
+}
+
 #ifndef _WIN32
+struct LimitedRun {
+  ConversionResult result = ConversionResult::Completed;
+  SystemErrorCode error = 0;
+  std::uint64_t recordsWritten = 0;
+  bool ran = false;
+};
+
 // Runs ConvertElementFile in a child process that may write at most
 // `limit` bytes per file; with SIGXFSZ ignored, write() then fails with
-// EFBIG instead of ending the process. Returns the child's result.
-int ConvertWithFileSizeLimit(const std::string& source, const std::string& folder, rlim_t limit) {
+// EFBIG instead of ending the process. The child hands back its outcome
+// through a pipe.
+LimitedRun ConvertWithFileSizeLimit(const std::string& source, const std::string& folder, rlim_t limit) {
+  LimitedRun run;
+  int channel[2];
+  if (pipe(channel) != 0) return run;
   const pid_t child = fork();
   if (child == 0) {
+    close(channel[0]);
     const rlimit limits{limit, limit};
     if (setrlimit(RLIMIT_FSIZE, &limits) != 0 || signal(SIGXFSZ, SIG_IGN) == SIG_ERR) _exit(100);
-    _exit(static_cast<int>(ConvertElementFile(source, folder)));
+    ConversionReport report;
+    LimitedRun outcome;
+    outcome.result = ConvertElementFile(source, folder, &report);
+    outcome.error = report.error;
+    outcome.recordsWritten = report.recordsWritten;
+    outcome.ran = true;
+    _exit(write(channel[1], &outcome, sizeof outcome) == static_cast<ssize_t>(sizeof outcome) ? 0 : 101);
   }
+  close(channel[1]);
+  if (child > 0 && read(channel[0], &run, sizeof run) != static_cast<ssize_t>(sizeof run)) run.ran = false;
+  close(channel[0]);
   int status = 0;
-  if (child == -1 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  if (child > 0) waitpid(child, &status, 0);
+  return run;
 }
 
 TEST_F(ConversionTest, WriteFailureLeavesThePreviousFile) {
+  constexpr std::size_t kBlock = 4096 * 129;  // the records written at a time
   struct Case {
     const char* what;
     int lines;
     rlim_t limit;
+    std::uint64_t recordsWritten;  // before the failure
   };
   const Case cases[] = {
-      {"a write fails part-way (387000 bytes, 64 KiB allowed)", 3000, 64 * 1024},
-      {"only the final flush fails (12900 bytes, 4 KiB allowed)", 100, 4 * 1024},
+      {"a write fails after three blocks (ten blocks of records, three and a half allowed)",
+       10 * 4096, 3 * kBlock + kBlock / 2, 3 * 4096},
+      {"only the last write fails (12900 bytes, 4 KiB allowed)", 100, 4 * 1024, 0},
   };
   for (const Case& c : cases) {
     const std::string source = Source(SampleLines(c.lines));
     const std::string folder = FolderWithPreviousFile(std::string("base-") + std::to_string(c.lines));
-    EXPECT_EQ(ConvertWithFileSizeLimit(source, folder, c.limit),
-              static_cast<int>(ConversionResult::DestinationWriteFailed))
-        << c.what;
+    const LimitedRun run = ConvertWithFileSizeLimit(source, folder, c.limit);
+    ASSERT_TRUE(run.ran) << c.what;
+    EXPECT_EQ(run.result, ConversionResult::DestinationWriteFailed) << c.what;
+    EXPECT_EQ(run.error, EFBIG) << c.what;
+    // The run stopped at the failure: nothing was written after it.
+    EXPECT_EQ(run.recordsWritten, c.recordsWritten) << c.what;
     ExpectPreviousFileIntact(folder);
   }
 }
 
-TEST_F(ConversionTest, RecordFileGetsTheUsualPermissions) {
+TEST_F(ConversionTest, RecordFileGetsTheUsualPermissionsOrThoseOfThePreviousOne) {
   // 0666 less the umask, as for any file the user creates (not 0600).
   const std::string source = Source(SampleLines(1));
   const mode_t previous = umask(027);
@@ -201,6 +287,13 @@ TEST_F(ConversionTest, RecordFileGetsTheUsualPermissions) {
   struct stat info {};
   ASSERT_EQ(stat(m_folder.File("velorin.bin").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
+
+  // A velorin.bin that the user made readable by all but writable by the
+  // owner alone stays so.
+  ASSERT_EQ(chmod(m_folder.File("velorin.bin").c_str(), 0604), 0);
+  ASSERT_EQ(ConvertElementFile(source, m_folder.Path()), ConversionResult::Completed);
+  ASSERT_EQ(stat(m_folder.File("velorin.bin").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0604u);
 }
 #endif
 
@@ -285,20 +378,52 @@ TEST(DestinationFilePath, OneSeparatorBeforeTheFileName) {
   for (const Case& c : cases) EXPECT_EQ(DestinationFilePath(c.folder), c.expected) << c.folder;
 }
 
-TEST(ConversionMessage, NamesThePathConcerned) {
+TEST(ConversionMessage, NamesThePathTheReasonAndOnlyWhatIsTrue) {
   const std::string source = "C:\\Données\\Soft01Cmt.txt";
   const std::string folder = "D:\\Orbilune\\bases";
   const std::string destination = DestinationFilePath(folder);
+  const std::string reason = " : " + SystemErrorText(kDiskFull);
   const std::string unchanged = "\nLe fichier velorin.bin précédent est inchangé.";
-  EXPECT_EQ(ConversionMessage(ConversionResult::Completed, source, folder), "");
-  EXPECT_EQ(ConversionMessage(ConversionResult::SourceOpenFailed, source, folder),
-            "Erreur de l'ouverture du fichier " + source);
-  EXPECT_EQ(ConversionMessage(ConversionResult::SourceReadFailed, source, folder),
-            "Erreur de lecture du fichier " + source + unchanged);
-  EXPECT_EQ(ConversionMessage(ConversionResult::DestinationCreateFailed, source, folder),
-            "Impossible de créer le fichier " + destination + unchanged);
-  EXPECT_EQ(ConversionMessage(ConversionResult::DestinationWriteFailed, source, folder),
-            "Erreur d'écriture du fichier " + destination + unchanged);
+  const auto report = [](bool previous, SystemErrorCode error, std::string leftover = std::string()) {
+    ConversionReport r;
+    r.previousFileExisted = previous;
+    r.error = error;
+    r.leftoverPath = std::move(leftover);
+    r.leftoverError = error;
+    return r;
+  };
+  struct Case {
+    ConversionResult result;
+    ConversionReport report;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {ConversionResult::Completed, report(true, 0), ""},
+      // The design's words, as they stand, whatever else is known.
+      {ConversionResult::SourceOpenFailed, report(true, kDiskFull), "Erreur de l'ouverture du fichier " + source},
+      {ConversionResult::SourceReadFailed, report(true, kDiskFull),
+       "Erreur de lecture du fichier " + source + reason + unchanged},
+      {ConversionResult::DestinationCreateFailed, report(false, kDiskFull),
+       "Impossible de créer le fichier " + destination + reason},
+      {ConversionResult::DestinationWriteFailed, report(true, kDiskFull),
+       "Erreur d'écriture du fichier " + destination + reason + unchanged},
+      {ConversionResult::DestinationWriteFailed, report(false, 0), "Erreur d'écriture du fichier " + destination},
+      {ConversionResult::Interrupted, report(true, 0),
+       "Conversion interrompue : le fichier " + destination + " n'a pas été écrit." + unchanged},
+      {ConversionResult::Interrupted, report(false, 0),
+       "Conversion interrompue : le fichier " + destination + " n'a pas été écrit."},
+      // velorin.bin has been replaced: nothing is unchanged.
+      {ConversionResult::FolderFlushFailed, report(true, kDiskFull),
+       "Le fichier " + destination +
+           " a été écrit, mais le système n'a pas confirmé son enregistrement sur le disque" + reason},
+      {ConversionResult::DestinationWriteFailed, report(true, kDiskFull, "D:\\Orbilune\\bases\\velo0ab.tmp"),
+       "Erreur d'écriture du fichier " + destination + reason + unchanged +
+           "\nLe fichier temporaire D:\\Orbilune\\bases\\velo0ab.tmp n'a pas pu être supprimé" + reason + "."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ConversionMessage(c.result, source, folder, c.report), c.expected)
+        << static_cast<int>(c.result);
+  }
 #ifdef _WIN32
   // The program's texts are Windows-1252: "é" is one byte.
   EXPECT_NE(ConversionMessage(ConversionResult::DestinationCreateFailed, source, folder).find("cr\xE9" "er"),

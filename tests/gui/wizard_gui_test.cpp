@@ -198,6 +198,7 @@ TEST_F(WizardWindow, MissingSourceIsNamedAndNothingIsCreated) {
 struct UnwritableCase {
   const char* name;
   ConversionResult result;   // which message the window must show
+  DWORD reason;              // the system's reason it names
   bool folderExists;         // the destination folder
   bool oldFileHeldOpen;      // an old velorin.bin, opened by another program
   bool velorinBinIsAFolder;  // a folder named velorin.bin
@@ -234,8 +235,11 @@ TEST_P(UnwritableDestination, IsReportedAndTheOldFileKept) {
   HWND window = WaitForMessageBox(box);
   if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
   ASSERT_NE(window, nullptr);
+  ConversionReport report;
+  report.error = c.reason;
+  report.previousFileExisted = c.oldFileHeldOpen;  // the only case with a previous file
   EXPECT_TRUE(IsProgramMessageBox(
-      box, ConversionMessage(c.result, SampleSourcePath(), folder),
+      box, ConversionMessage(c.result, SampleSourcePath(), folder, report),
       {IDOK}));
   Screenshot(std::string("message-") + c.name, window);
   ASSERT_NO_FATAL_FAILURE(Dismiss(window));
@@ -257,12 +261,12 @@ TEST_P(UnwritableDestination, IsReportedAndTheOldFileKept) {
 INSTANTIATE_TEST_SUITE_P(
     Wizard, UnwritableDestination,
     ::testing::Values(
-        UnwritableCase{"MissingFolder", ConversionResult::DestinationCreateFailed, false, false,
-                       false},
-        UnwritableCase{"VelorinBinInUse", ConversionResult::DestinationWriteFailed, true, true,
-                       false},
-        UnwritableCase{"VelorinBinIsAFolder", ConversionResult::DestinationWriteFailed, true,
-                       false, true}),
+        UnwritableCase{"MissingFolder", ConversionResult::DestinationCreateFailed,
+                       ERROR_PATH_NOT_FOUND, false, false, false},
+        UnwritableCase{"VelorinBinInUse", ConversionResult::DestinationWriteFailed,
+                       ERROR_SHARING_VIOLATION, true, true, false},
+        UnwritableCase{"VelorinBinIsAFolder", ConversionResult::DestinationWriteFailed,
+                       ERROR_ACCESS_DENIED, true, false, true}),
     CaseName{});
 
 // Each way of closing the window ends the program, at any step.

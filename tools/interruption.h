@@ -1,0 +1,31 @@
+#pragma once
+
+// Stopping a conversion cleanly when the user interrupts velorin-convert:
+// Ctrl-C, SIGTERM or SIGHUP on POSIX; Ctrl-C, Ctrl-Break or closing the
+// console window on Windows. The handlers only raise a flag; the conversion
+// sees it, removes its new file and returns, and the program then says so
+// and ends.
+
+#include <atomic>
+
+namespace velorin {
+
+// Installs the handlers for the rest of the process. A signal that was
+// ignored when the program started (nohup, a background job) stays ignored.
+// False when the system refused a handler; the program then runs as it
+// would without it. Does not throw.
+bool StopOnInterruption() noexcept;
+
+// Becomes true at the first interruption.
+const std::atomic<bool>& InterruptionRequested() noexcept;
+
+// The exit status of a run that was interrupted: 128 + the signal's number
+// on POSIX (130 for Ctrl-C), as shells expect; 1 on Windows.
+int InterruptedExitStatus() noexcept;
+
+// A write past the file-size limit (ulimit -f) fails like any write instead
+// of ending the process (SIGXFSZ ignored); nothing to do on Windows. False
+// when the system refused.
+bool FailWritesPastTheFileSizeLimit() noexcept;
+
+}  // namespace velorin
