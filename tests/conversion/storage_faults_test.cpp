@@ -28,6 +28,7 @@
 
 #include "comet_record.h"
 #include "element_file.h"
+#include "emulation.h"
 #include "recording_files.h"
 #include "test_files.h"
 
@@ -307,6 +308,7 @@ class PowerCutTest : public StorageFaultTest {
   void SetUp() override {
     StorageFaultTest::SetUp();
     if (IsSkipped()) return;
+    VELORIN_SKIP_UNDER_EMULATOR("qemu-user does not pass on the ext4 shutdown ioctl (ENOSYS)");
     if (access("/dev/loop-control", R_OK | W_OK) != 0) GTEST_SKIP() << "no loop devices here";
     m_image = m_scratch.File("ext4.img");
     if (!MakeExt4(m_image)) GTEST_SKIP() << "mkfs.ext4 is missing or failed";
