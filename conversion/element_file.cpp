@@ -46,17 +46,18 @@ class TemporaryRecordFile {
     return true;
   }
 
-  // Writes the record of `line`.
-  bool WriteRecordOf(std::string_view line) noexcept {
+  // Writes the record of `line`; returns its bytes, valid until the next
+  // call, or null when the write failed.
+  const unsigned char* WriteRecordOf(std::string_view line) noexcept {
     if (!m_block) {
-      CometRecordBytes bytes;
-      m_builder.BuildBytes(line, bytes.data());
-      return WriteToStream(bytes.data(), bytes.size());
+      m_builder.BuildBytes(line, m_single.data());
+      return WriteToStream(m_single.data(), m_single.size()) ? m_single.data() : nullptr;
     }
-    if (m_blockUsed == kBlockSize && !WriteBlock()) return false;
-    m_builder.BuildBytes(line, m_block.get() + m_blockUsed);
+    if (m_blockUsed == kBlockSize && !WriteBlock()) return nullptr;
+    unsigned char* const record = m_block.get() + m_blockUsed;
+    m_builder.BuildBytes(line, record);
     m_blockUsed += kCometRecordSize;
-    return true;
+    return record;
   }
 
   // Writes what is left of the block, closes the file, then renames it to
@@ -84,8 +85,22 @@ class TemporaryRecordFile {
   CometRecordBuilder m_builder;
   std::unique_ptr<unsigned char[]> m_block;
   std::size_t m_blockUsed = 0;
+  CometRecordBytes m_single;  // the record when there is no block
   FileHandle m_file;
 };
+
+// Writes the record of every line that `reader` returns, handing each to
+// `onRecord`; false when a write failed.
+template <class OnRecord>
+bool WriteEveryRecord(LineReader& reader, TemporaryRecordFile& output, OnRecord&& onRecord) noexcept {
+  std::string_view line;
+  while (reader.ReadLine(line)) {
+    const unsigned char* record = output.WriteRecordOf(line);
+    if (record == nullptr) return false;
+    onRecord(line, record);
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -97,7 +112,8 @@ std::string DestinationFilePath(std::string_view destinationFolder) {
 }
 
 ConversionResult ConvertElementFile(const std::string& sourcePath,
-                                    const std::string& destinationFolder) noexcept {
+                                    const std::string& destinationFolder,
+                                    ConversionObserver* observer) noexcept {
   FileHandle source = OpenForBinaryRead(sourcePath);
   if (!source) return ConversionResult::SourceOpenFailed;
 
@@ -106,14 +122,17 @@ ConversionResult ConvertElementFile(const std::string& sourcePath,
   if (!output.Create(destinationPath)) return ConversionResult::DestinationCreateFailed;
 
   LineReader reader(source.get());
-  std::string_view line;
-  while (reader.ReadLine(line)) {
-    if (!output.WriteRecordOf(line)) {
-      return ConversionResult::DestinationWriteFailed;
-    }
-  }
+  // Without an observer the loop has no call to make for it.
+  const bool written =
+      observer == nullptr
+          ? WriteEveryRecord(reader, output, [](std::string_view, const unsigned char*) {})
+          : WriteEveryRecord(reader, output, [observer](std::string_view line, const unsigned char* record) {
+              observer->OnRecord(line, record);
+            });
+  if (!written) return ConversionResult::DestinationWriteFailed;
   // Records of a source read only in part must not replace a complete file.
   if (reader.ReadFailed()) return ConversionResult::SourceReadFailed;
+  if (observer != nullptr && !observer->AcceptRecords()) return ConversionResult::Declined;
   if (!output.CloseAndReplace(destinationPath)) return ConversionResult::DestinationWriteFailed;
   return ConversionResult::Completed;
 }
@@ -133,6 +152,8 @@ std::string ConversionMessage(ConversionResult result, const std::string& source
     case ConversionResult::DestinationWriteFailed:
       return "Erreur d'écriture du fichier " + DestinationFilePath(destinationFolder) +
              kPreviousFileUnchanged;
+    case ConversionResult::Declined:
+      return "Conversion de " + sourcePath + " abandonnée." + kPreviousFileUnchanged;
   }
   return std::string();
 }

@@ -26,6 +26,22 @@ enum class ConversionResult {
   SourceReadFailed,         // reading the source failed part-way; velorin.bin untouched
   DestinationCreateFailed,  // no file could be created in the destination folder
   DestinationWriteFailed,   // a write, the close or the replacement failed; velorin.bin untouched
+  Declined,                 // the observer declined the new records; velorin.bin untouched
+};
+
+// Watches a conversion run as it writes (see ConvertElementFile).
+class ConversionObserver {
+ public:
+  // Called for every line in file order, with the line as read and the 129
+  // bytes of its record as they go to the file (valid during the call).
+  virtual void OnRecord(std::string_view line, const unsigned char* record) noexcept = 0;
+  // Called once, after the whole source has been read and every record
+  // written, before the new file takes the place of velorin.bin: false
+  // abandons the run (the result is then Declined).
+  virtual bool AcceptRecords() noexcept { return true; }
+
+ protected:
+  ~ConversionObserver() = default;
 };
 
 // `destinationFolder`, then one separator unless it already ends with one
@@ -37,9 +53,12 @@ std::string DestinationFilePath(std::string_view destinationFolder);
 // go to a temporary file of a unique name in the destination folder, which
 // replaces velorin.bin only once every write and the close have succeeded; on
 // any failure the temporary file is removed and an existing velorin.bin keeps
-// its content. An empty source gives an empty velorin.bin. Never throws.
+// its content. An empty source gives an empty velorin.bin. `observer`, when
+// given, sees every record and may decline them before they replace
+// velorin.bin. Never throws.
 ConversionResult ConvertElementFile(const std::string& sourcePath,
-                                    const std::string& destinationFolder) noexcept;
+                                    const std::string& destinationFolder,
+                                    ConversionObserver* observer = nullptr) noexcept;
 
 // The French text that tells the user the outcome; empty for Completed (the
 // caller shows its own completion text). Names the path concerned.
