@@ -5,24 +5,18 @@
 #include "columns.h"
 #include "line_reader.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace velorin {
 
 namespace {
 
-// Columns of a Skymap line (from 0).
-constexpr std::size_t kYearColumn = 47;
-constexpr std::size_t kMonthColumn = 52;
-constexpr std::size_t kDayColumn = 55;
-constexpr std::size_t kDayPointColumn = 57;
-constexpr std::size_t kPerihelionDistanceColumn = 64;
-constexpr std::size_t kEccentricityColumn = 79;
-constexpr std::size_t kNumberFieldWidth = 8;
-// A line this long holds every column that a Skymap line is judged by.
-constexpr std::size_t kJudgedColumnsEnd = kEccentricityColumn + kNumberFieldWidth;
+using skymap_line::kDayColumn;
+using skymap_line::kDayPointColumn;
+using skymap_line::kEccentricityColumn;
+using skymap_line::kMonthColumn;
+using skymap_line::kNumberFieldWidth;
+using skymap_line::kPerihelionDistanceColumn;
+using skymap_line::kYearColumn;
 
 // The one-line layout of the main orbit file: year, month and day of
 // perihelion in columns 14-17, 19-20 and 22-28 with the day's point in
@@ -86,114 +80,6 @@ bool IsSkymapLineByFields(std::string_view line) noexcept {
          HoldsOnlyANumber(line, kPerihelionDistanceColumn, kNumberFieldWidth) &&
          HoldsOnlyANumber(line, kEccentricityColumn, kNumberFieldWidth);
 }
-
-// --- The usual line, all at once ---------------------------------------------
-//
-// Almost every line of a real file has its date as "YYYY MM DD.D" and q and
-// e as eight characters, digits around one point. Those lines are
-// recognised with a few vector (or word) operations; every other line is
-// judged field by field. Whatever the shortcut accepts, the fields accept
-// too.
-
-int TwoDigitValue(const char* p) noexcept { return DigitValue(p[0]) * 10 + DigitValue(p[1]); }
-
-// Month and day of the usual line, whose four characters are digits.
-bool IsPlausibleMonthAndDay(const char* p) noexcept {
-  const int month = TwoDigitValue(p + kMonthColumn);
-  const int day = TwoDigitValue(p + kDayColumn);
-  return month >= 1 && month <= 12 && day >= 1 && day <= 31;
-}
-
-#if defined(__SSE2__)
-
-// A bit for each byte of `bytes` that is an ASCII digit, and one for each
-// full stop.
-unsigned DigitBits(__m128i bytes) noexcept {
-  const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset)));
-}
-
-unsigned PointBits(__m128i bytes) noexcept {
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))));
-}
-
-bool HasOneBit(unsigned bits) noexcept { return bits != 0 && (bits & (bits - 1)) == 0; }
-
-bool IsUsualSkymapLine(std::string_view line) noexcept {
-  if (line.size() < kJudgedColumnsEnd) return false;
-  const char* p = line.data();
-  // Columns 47-62: digits at 47-50, 52-53, 55-56 and 58, the point at 57.
-  const __m128i date = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + kYearColumn));
-  constexpr unsigned kDateDigits = 0x0B6Fu;
-  constexpr unsigned kDayPoint = 0x0400u;
-  if ((DigitBits(date) & kDateDigits) != kDateDigits || (PointBits(date) & kDayPoint) == 0) return false;
-  // q in the low eight bytes, e in the high eight: digits and one point each.
-  const __m128i numbers =
-      _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + kPerihelionDistanceColumn)),
-                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + kEccentricityColumn)));
-  const unsigned points = PointBits(numbers);
-  if ((DigitBits(numbers) | points) != 0xFFFFu || !HasOneBit(points & 0xFFu) || !HasOneBit(points >> 8)) {
-    return false;
-  }
-  return IsPlausibleMonthAndDay(p);
-}
-
-#else
-
-constexpr std::uint64_t kOnes = 0x0101010101010101u;
-constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-
-// Bytes p[0] to p[7], p[0] in the lowest byte, on any machine.
-std::uint64_t LoadWord(const char* p) noexcept {
-  std::uint64_t word = 0;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  std::memcpy(&word, p, sizeof word);  // one load
-#else
-  for (std::size_t i = 0; i < 8; ++i) word |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
-#endif
-  return word;
-}
-
-// The high bit of every byte of `word` that is an ASCII digit. Adding to the
-// low seven bits of each byte never carries into the next one.
-std::uint64_t DigitBytes(std::uint64_t word) noexcept {
-  const std::uint64_t low = word & ~kHighBits;
-  const std::uint64_t atLeastZero = low + kOnes * (0x80 - '0');
-  const std::uint64_t pastNine = low + kOnes * (0x80 - '9' - 1);
-  return atLeastZero & ~pastNine & ~word & kHighBits;
-}
-
-// The high bit of every byte of `word` that is a full stop.
-std::uint64_t PointBytes(std::uint64_t word) noexcept {
-  const std::uint64_t difference = word ^ (kOnes * static_cast<unsigned char>('.'));
-  const std::uint64_t nonZero = (((difference & ~kHighBits) + ~kHighBits) | difference) & kHighBits;
-  return ~nonZero & kHighBits;
-}
-
-// Eight characters, each a digit but exactly one a point: a number.
-bool IsEightCharacterNumber(std::uint64_t word) noexcept {
-  const std::uint64_t points = PointBytes(word);
-  return (DigitBytes(word) | points) == kHighBits && points != 0 && (points & (points - 1)) == 0;
-}
-
-// Digits in columns 47-50, 52-53, 55-56 and 58, the point in 57.
-constexpr std::uint64_t kYearMonthDigits = 0x0080800080808080u;  // 47-50, 52-53
-constexpr std::uint64_t kDayDigits = 0x8000808000000000u;        // 55-56, 58
-constexpr std::uint64_t kDayPoint = 0x0080000000000000u;         // 57
-
-bool IsUsualSkymapLine(std::string_view line) noexcept {
-  if (line.size() < kJudgedColumnsEnd) return false;
-  const char* p = line.data();
-  const std::uint64_t yearMonth = LoadWord(p + kYearColumn);  // columns 47-54
-  const std::uint64_t day = LoadWord(p + kYearColumn + 4);    // columns 51-58
-  if ((DigitBytes(yearMonth) & kYearMonthDigits) != kYearMonthDigits) return false;
-  if ((DigitBytes(day) & kDayDigits) != kDayDigits || (PointBytes(day) & kDayPoint) == 0) return false;
-  if (!IsEightCharacterNumber(LoadWord(p + kPerihelionDistanceColumn))) return false;
-  if (!IsEightCharacterNumber(LoadWord(p + kEccentricityColumn))) return false;
-  return IsPlausibleMonthAndDay(p);
-}
-
-#endif
 
 // --- Clues to the other layouts (looked for in unfit lines only) -----------
 
@@ -279,20 +165,14 @@ bool IsXEphemLine(std::string_view line) noexcept {
 }  // namespace
 
 bool IsSkymapLine(std::string_view line) noexcept {
-  return IsUsualSkymapLine(line) || IsSkymapLineByFields(line);
-}
-
-void SkymapRecogniser::AddLine(std::string_view line) noexcept {
-  // The usual line costs one count; everything else is worked out from the
-  // other lines.
-  if (IsUsualSkymapLine(line) || IsSkymapLineByFields(line)) {
-    ++m_skymap;
-    return;
-  }
-  AddOtherLine(line);
+  return skymap_line::IsUsualSkymapLine(line) || IsSkymapLineByFields(line);
 }
 
 void SkymapRecogniser::AddOtherLine(std::string_view line) noexcept {
+  if (IsSkymapLineByFields(line)) {
+    ++m_skymap;
+    return;
+  }
   ++m_otherLines;
   // A read that starts with a NUL byte gives a line without any text.
   if (line.empty()) {

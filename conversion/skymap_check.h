@@ -29,6 +29,7 @@
 #include <string_view>
 
 #include "element_file.h"
+#include "skymap_line.h"
 
 namespace velorin {
 
@@ -65,8 +66,14 @@ class SkymapRecogniser {
   };
 
   // Takes the next line of the file (as LineReader returns it). Never fails,
-  // never allocates.
-  void AddLine(std::string_view line) noexcept;
+  // never allocates. The usual line costs one test and one count.
+  void AddLine(std::string_view line) noexcept {
+    if (skymap_line::IsUsualSkymapLine(line)) {
+      ++m_skymap;
+      return;
+    }
+    AddOtherLine(line);
+  }
 
   // What the lines taken so far look like.
   SourceLayout Layout() const noexcept;
@@ -84,6 +91,8 @@ class SkymapRecogniser {
   const UnfitLine& KeptLine(std::size_t index) const noexcept { return m_kept[index]; }
 
  private:
+  // Every line but the usual one: judged field by field, and the clues to
+  // the other layouts gathered.
   void AddOtherLine(std::string_view line) noexcept;
   void KeepLine(std::string_view line, std::uint64_t number) noexcept;
 

@@ -309,21 +309,50 @@ TEST(SkymapLine, FieldsThatMakeOrBreakALine) {
   }
 }
 
+// The shortcuts for the usual line (64-bit words, and SSE2 where there is
+// one) accept it, and accept nothing that the definition refuses.
+void ExpectShortcutsWithinTheDefinition(const std::string& line) {
+  const bool skymap = ReferenceIsSkymapLine(line);
+  EXPECT_TRUE(skymap || !skymap_line::IsUsualSkymapLineByWords(line)) << "words: " << line;
+#if defined(__SSE2__)
+  EXPECT_TRUE(skymap || !skymap_line::IsUsualSkymapLineByVectors(line)) << "vectors: " << line;
+#endif
+}
+
 // Every column of the usual line, changed to each of a set of characters
-// that matter to the fields, and lines cut at every length: the word-wise
-// shortcut must agree with the definition everywhere.
+// that matter to the fields, and lines cut at every length: the test with
+// its shortcut must agree with the definition everywhere.
 TEST(SkymapLine, AgreesWithTheDefinitionAtEveryColumn) {
+  EXPECT_TRUE(skymap_line::IsUsualSkymapLineByWords(kLine));
+#if defined(__SSE2__)
+  EXPECT_TRUE(skymap_line::IsUsualSkymapLineByVectors(kLine));
+#endif
   const std::string replacements = std::string(" .-+e0159x\t\n\r\xE9", 15) + std::string(1, '\0');
   for (std::size_t column = 0; column < kLine.size(); ++column) {
     for (const char c : replacements) {
       std::string line = kLine;
       line[column] = c;
       ASSERT_EQ(IsSkymapLine(line), ReferenceIsSkymapLine(line)) << "column " << column << ": " << line;
+      ExpectShortcutsWithinTheDefinition(line);
     }
   }
   for (std::size_t length = 0; length <= kLine.size(); ++length) {
     const std::string line = kLine.substr(0, length);
     ASSERT_EQ(IsSkymapLine(line), ReferenceIsSkymapLine(line)) << "length " << length;
+    ExpectShortcutsWithinTheDefinition(line);
+  }
+  // Months and days at the edges of their ranges, both shortcuts and the
+  // definition alike.
+  for (const char* monthDay : {"0101", "1231", "0001", "1301", "0100", "0132", "0931", "1031", "1200", "0230"}) {
+    std::string line = kLine;
+    line.replace(52, 2, monthDay, 2);
+    line.replace(55, 2, monthDay + 2, 2);
+    const bool skymap = ReferenceIsSkymapLine(line);
+    EXPECT_EQ(IsSkymapLine(line), skymap) << monthDay;
+    EXPECT_EQ(skymap_line::IsUsualSkymapLineByWords(line), skymap) << monthDay;
+#if defined(__SSE2__)
+    EXPECT_EQ(skymap_line::IsUsualSkymapLineByVectors(line), skymap) << monthDay;
+#endif
   }
 }
 
