@@ -1,5 +1,6 @@
 #include "record_diff.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -91,12 +92,7 @@ RecordFileStatus RecordComparison::LoadPrevious(const std::string& path, std::st
     return RecordFileStatus::ReadFailed;
   }
   try {
-    if (reader.Status() == RecordFileStatus::Readable) {
-      m_previous.reserve(static_cast<std::size_t>(reader.RecordCount()));
-      CometRecordBytes bytes;
-      while (reader.Next(bytes)) m_previous.push_back(bytes);
-    }
-    if (reader.Status() == RecordFileStatus::Readable) {
+    if (reader.Status() == RecordFileStatus::Readable && ReadPrevious(reader)) {
       BuildIndex();
       return RecordFileStatus::Readable;
     }
@@ -111,50 +107,90 @@ RecordFileStatus RecordComparison::LoadPrevious(const std::string& path, std::st
 }
 
 void RecordComparison::Clear() noexcept {
+  for (std::vector<std::uint32_t>* index : {&m_next, &m_groupOf, &m_groupHead, &m_groupBearer, &m_slots}) {
+    index->clear();
+    index->shrink_to_fit();
+  }
   m_previous.clear();
-  m_next.clear();
-  m_slots.clear();
+  m_previous.shrink_to_fit();
+  m_added = 0;
   m_counts = ComparisonCounts();
 }
 
+bool RecordComparison::ReadPrevious(RecordFileReader& reader) {
+  m_previous.resize(static_cast<std::size_t>(reader.RecordCount()));
+  // Many records per read: one read per record would cost more than the
+  // comparison itself.
+  constexpr std::size_t kRecordsPerRead = 8192;
+  for (std::size_t done = 0; done < m_previous.size();) {
+    const std::size_t wanted = std::min(kRecordsPerRead, m_previous.size() - done);
+    if (reader.ReadRecords(m_previous.data() + done, wanted) != wanted) return false;
+    done += wanted;
+  }
+  return reader.Status() == RecordFileStatus::Readable;
+}
+
 void RecordComparison::BuildIndex() {
+  const std::size_t count = m_previous.size();
   std::size_t capacity = 16;
-  while (capacity < 2 * m_previous.size()) capacity *= 2;
-  m_slots.assign(capacity, NameSlot());
-  m_next.assign(m_previous.size(), kNone);
-  // From the last record to the first, each put in front of the records of
-  // its name: every name's records then follow one another in file order.
-  for (std::size_t i = m_previous.size(); i-- > 0;) {
-    NameSlot& slot = SlotFor(m_previous[i].data() + kNameOffset);
-    if (slot.bearer == kNone) slot.bearer = static_cast<std::uint32_t>(i);
-    m_next[i] = slot.head;
-    slot.head = static_cast<std::uint32_t>(i);
+  while (capacity < 2 * count) capacity *= 2;
+  m_slots.assign(capacity, kNone);
+  m_next.assign(count, kNone);
+  m_groupOf.assign(count, kNone);
+  // At most one group per record: reserved at once, the lists never move.
+  std::vector<std::uint32_t> groupTail;
+  groupTail.reserve(count);
+  m_groupHead.reserve(count);
+  m_groupBearer.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto record = static_cast<std::uint32_t>(i);
+    std::uint32_t& slot = SlotFor(m_previous[i].data() + kNameOffset);
+    if (slot == kNone) {
+      slot = static_cast<std::uint32_t>(m_groupHead.size());
+      m_groupHead.push_back(record);
+      m_groupBearer.push_back(record);
+      groupTail.push_back(record);
+    } else {
+      m_next[groupTail[slot]] = record;
+      groupTail[slot] = record;
+    }
+    m_groupOf[i] = slot;
   }
 }
 
-RecordComparison::NameSlot& RecordComparison::SlotFor(const unsigned char* name) noexcept {
+std::uint32_t& RecordComparison::SlotFor(const unsigned char* name) noexcept {
   const std::size_t mask = m_slots.size() - 1;
   std::size_t at = static_cast<std::size_t>(NameHash(name)) & mask;
   // The table is never more than half full, so a free slot ends the search.
-  while (m_slots[at].bearer != kNone && !SameName(m_previous[m_slots[at].bearer].data() + kNameOffset, name)) {
+  while (m_slots[at] != kNone &&
+         !SameName(m_previous[m_groupBearer[m_slots[at]]].data() + kNameOffset, name)) {
     at = (at + 1) & mask;
   }
   return m_slots[at];
 }
 
+std::uint32_t RecordComparison::GroupOf(const unsigned char* record) noexcept {
+  if (m_slots.empty()) return kNone;
+  // The usual update keeps the order: the previous record at the same place
+  // bears the same name.
+  if (m_added < m_previous.size() &&
+      SameName(m_previous[static_cast<std::size_t>(m_added)].data() + kNameOffset, record + kNameOffset)) {
+    return m_groupOf[static_cast<std::size_t>(m_added)];
+  }
+  return SlotFor(record + kNameOffset);
+}
+
 RecordComparison::Pairing RecordComparison::Add(const unsigned char* record) noexcept {
   Pairing pairing{Kind::Added, 0, nullptr};
-  if (!m_slots.empty()) {
-    NameSlot& slot = SlotFor(record + kNameOffset);
-    if (slot.head != kNone) {
-      const std::uint32_t taken = slot.head;
-      slot.head = m_next[taken];
-      m_next[taken] = kPaired;
-      pairing.previousIndex = taken;
-      pairing.previous = m_previous[taken].data();
-      pairing.kind = std::memcmp(pairing.previous, record, kCometRecordSize) == 0 ? Kind::Unchanged
-                                                                                 : Kind::Changed;
-    }
+  const std::uint32_t group = GroupOf(record);
+  ++m_added;
+  if (group != kNone && m_groupHead[group] != kNone) {
+    const std::uint32_t taken = m_groupHead[group];
+    m_groupHead[group] = m_next[taken];
+    m_next[taken] = kPaired;
+    pairing.previousIndex = taken;
+    pairing.previous = m_previous[taken].data();
+    pairing.kind = std::memcmp(pairing.previous, record, kCometRecordSize) == 0 ? Kind::Unchanged : Kind::Changed;
   }
   switch (pairing.kind) {
     case Kind::Added:

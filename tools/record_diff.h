@@ -11,8 +11,9 @@
 // all its 129 bytes are equal, changed otherwise; a new record without a
 // partner is new, a previous record left without one was removed.
 //
-// Memory: the previous file's records (129 bytes each) and about 30 bytes of
-// index per record; nothing grows with the new file.
+// Memory: the previous file's records (129 bytes each) and 16 to 32 bytes of
+// index per record; nothing grows with the new file. A new file that keeps
+// the previous one's order pairs without a look-up.
 
 #include <cstdint>
 #include <cstdio>
@@ -71,21 +72,28 @@ class RecordComparison {
   static constexpr std::uint32_t kPaired = 0xFFFFFFFEu;
   static constexpr std::uint64_t kMaxRecords = 0xFFFFFFF0u;
 
-  // One name: a record that bears it, and the first of its records not yet
-  // taken (the others follow through m_next, in file order).
-  struct NameSlot {
-    std::uint32_t bearer = kNone;  // kNone: a free slot
-    std::uint32_t head = kNone;
-  };
-
   void Clear() noexcept;
+  // Reads the records of `reader` into m_previous; false when a read fails.
+  // May throw std::bad_alloc.
+  bool ReadPrevious(RecordFileReader& reader);
   // Indexes m_previous by name; may throw std::bad_alloc.
   void BuildIndex();
-  NameSlot& SlotFor(const unsigned char* name) noexcept;
+  // The slot of the name's group in m_slots: holding its number, or kNone
+  // where the name has no group.
+  std::uint32_t& SlotFor(const unsigned char* name) noexcept;
+  // The group of the name of `record`, or kNone.
+  std::uint32_t GroupOf(const unsigned char* record) noexcept;
 
+  // The records of one name field form a group: m_groupHead holds the first
+  // of them that no new record has taken, m_next the one after each (in
+  // file order), m_groupBearer one that bears the name.
   std::vector<CometRecordBytes> m_previous;
-  std::vector<std::uint32_t> m_next;  // the next untaken record of the same name; kPaired once taken
-  std::vector<NameSlot> m_slots;      // open addressing, a power of two long
+  std::vector<std::uint32_t> m_next;  // kNone at a group's end; kPaired once taken
+  std::vector<std::uint32_t> m_groupOf;
+  std::vector<std::uint32_t> m_groupHead;
+  std::vector<std::uint32_t> m_groupBearer;
+  std::vector<std::uint32_t> m_slots;  // open addressing by name, a power of two long
+  std::uint64_t m_added = 0;           // new records so far
   ComparisonCounts m_counts;
 };
 

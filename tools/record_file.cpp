@@ -36,6 +36,17 @@ bool RecordFileReader::Next(CometRecordBytes& bytes) noexcept {
   return true;
 }
 
+std::size_t RecordFileReader::ReadRecords(CometRecordBytes* out, std::size_t count) noexcept {
+  static_assert(sizeof(CometRecordBytes) == kCometRecordSize, "records lie back to back in an array");
+  if (m_status != RecordFileStatus::Readable) return 0;
+  const std::uint64_t left = RecordCount() - m_read;
+  const std::size_t wanted = left < count ? static_cast<std::size_t>(left) : count;
+  const std::size_t got = wanted == 0 ? 0 : std::fread(out, kCometRecordSize, wanted, m_file.get());
+  if (got != wanted) m_status = RecordFileStatus::ReadFailed;
+  m_read += got;
+  return got;
+}
+
 std::string RecordFileReader::ProblemMessage(const std::string& path) const {
   switch (m_status) {
     case RecordFileStatus::Readable:

@@ -3,6 +3,7 @@
 // Reading a velorin.bin record by record, for the commands that look at one
 // (comparison, CSV): nothing but one record is held at a time.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -31,6 +32,11 @@ class RecordFileReader {
   // a failed read (then Status() is ReadFailed, also for a file that has
   // become shorter than it was measured).
   bool Next(CometRecordBytes& bytes) noexcept;
+
+  // Reads up to `count` of the next records into out[0] to out[count - 1]
+  // in one read; returns how many it read (fewer at the end of the records,
+  // or on a failed read, when Status() becomes ReadFailed).
+  std::size_t ReadRecords(CometRecordBytes* out, std::size_t count) noexcept;
 
   // The French message for a status other than Readable, naming `path`, in
   // the words of the record table command.
