@@ -320,14 +320,15 @@ void ExpectShortcutsWithinTheDefinition(const std::string& line) {
 }
 
 // Every column of the usual line, changed to each of a set of characters
-// that matter to the fields, and lines cut at every length: the test with
-// its shortcut must agree with the definition everywhere.
+// that matter to the fields (the neighbours of the digits, '/' and ':',
+// among them), and lines cut at every length: the test with its shortcut
+// must agree with the definition everywhere.
 TEST(SkymapLine, AgreesWithTheDefinitionAtEveryColumn) {
   EXPECT_TRUE(skymap_line::IsUsualSkymapLineByWords(kLine));
 #if defined(__SSE2__)
   EXPECT_TRUE(skymap_line::IsUsualSkymapLineByVectors(kLine));
 #endif
-  const std::string replacements = std::string(" .-+e0159x\t\n\r\xE9", 15) + std::string(1, '\0');
+  const std::string replacements = std::string(" .-+e0159x\t\n\r\xE9/:", 17) + std::string(1, '\0');
   for (std::size_t column = 0; column < kLine.size(); ++column) {
     for (const char c : replacements) {
       std::string line = kLine;
