@@ -5,7 +5,6 @@
 #include "columns.h"
 #include "line_reader.h"
 
-
 namespace velorin {
 
 namespace {
@@ -257,7 +256,7 @@ const char* SourceLayoutDescription(SourceLayout layout) noexcept {
       return "il ressemble à la liste des comètes au format XEphem (champs séparés par des "
              "virgules)";
     case SourceLayout::PartlySkymap:
-      return "trop de ses lignes ne sont pas au format Skymap";
+      return "seule une partie de ses lignes a la disposition Skymap";
     case SourceLayout::Unknown:
       return "il ne ressemble à aucune liste de comètes connue";
   }

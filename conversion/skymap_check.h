@@ -120,7 +120,7 @@ class SkymapRecogniser {
 ReadOutcome CheckElementFile(const std::string& path, SkymapRecogniser& recogniser) noexcept;
 
 // What a file of `layout` looks like, in French, as a clause that follows a
-// colon: "il ressemble à une page HTML (...)", "il est vide (...)". Static
+// colon: "il ressemble à une page web (...)", "il est vide (...)". Static
 // text; for Skymap, "il est au format Skymap".
 const char* SourceLayoutDescription(SourceLayout layout) noexcept;
 

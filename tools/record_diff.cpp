@@ -247,6 +247,25 @@ std::string ComparisonSummary(const ComparisonCounts& counts) {
          Counted(counts.unchanged, "inchangée", "inchangées") + ".";
 }
 
+namespace {
+
+std::string Numbered(std::uint64_t index) { return "(n° " + std::to_string(index) + ")"; }
+
+// The line of a new record that is not unchanged.
+std::string DifferenceLine(const RecordComparison::Pairing& pairing, const CometRecordBytes& record,
+                           std::uint64_t index) {
+  if (pairing.kind == RecordComparison::Kind::Added) {
+    return "nouvelle : " + NameInQuotes(record.data()) + " " + Numbered(index);
+  }
+  CometRecordBytes previous;
+  std::memcpy(previous.data(), pairing.previous, previous.size());
+  return "modifiée : " + NameInQuotes(record.data()) + " (n° " + std::to_string(pairing.previousIndex) +
+         " -> " + std::to_string(index) + ") : " +
+         DescribeChanges(DecodeCometRecord(previous), DecodeCometRecord(record));
+}
+
+}  // namespace
+
 DiffOutcome DiffRecordFiles(const std::string& previousPath, const std::string& newPath,
                             std::FILE* out, std::string& problem) noexcept {
   try {
@@ -255,34 +274,22 @@ DiffOutcome DiffRecordFiles(const std::string& previousPath, const std::string& 
       return DiffOutcome::Trouble;
     }
     RecordFileReader reader(newPath);
-    if (reader.Status() != RecordFileStatus::Readable) {
-      problem = reader.ProblemMessage(newPath);
-      return DiffOutcome::Trouble;
-    }
     bool written = true;
     bool different = false;
-    CometRecordBytes bytes;
-    for (std::uint64_t index = 0; written && reader.Next(bytes); ++index) {
-      const RecordComparison::Pairing pairing = comparison.Add(bytes.data());
+    CometRecordBytes record;
+    for (std::uint64_t index = 0; written && reader.Next(record); ++index) {
+      const RecordComparison::Pairing pairing = comparison.Add(record.data());
       if (pairing.kind == RecordComparison::Kind::Unchanged) continue;
       different = true;
-      if (pairing.kind == RecordComparison::Kind::Added) {
-        written = WriteLine(out, "nouvelle : " + NameInQuotes(bytes.data()) + " (n° " + std::to_string(index) + ")");
-        continue;
-      }
-      CometRecordBytes previous;
-      std::memcpy(previous.data(), pairing.previous, previous.size());
-      written = WriteLine(out, "modifiée : " + NameInQuotes(bytes.data()) + " (n° " +
-                                   std::to_string(pairing.previousIndex) + " -> " + std::to_string(index) +
-                                   ") : " + DescribeChanges(DecodeCometRecord(previous), DecodeCometRecord(bytes)));
+      written = WriteLine(out, DifferenceLine(pairing, record, index));
     }
     if (reader.Status() != RecordFileStatus::Readable) {
       problem = reader.ProblemMessage(newPath);
       return DiffOutcome::Trouble;
     }
-    comparison.ForEachRemoved([&](std::uint64_t index, const unsigned char* record) {
+    comparison.ForEachRemoved([&](std::uint64_t index, const unsigned char* removed) {
       different = true;
-      if (written) written = WriteLine(out, "supprimée : " + NameInQuotes(record) + " (n° " + std::to_string(index) + ")");
+      if (written) written = WriteLine(out, "supprimée : " + NameInQuotes(removed) + " " + Numbered(index));
     });
     if (!written) {
       problem = "Erreur d'écriture sur la sortie standard";

@@ -202,7 +202,7 @@ int CheckSource(const std::string& sourcePath) noexcept {
   return FinishStdout(recogniser.IsSkymapFile() ? kExitSuccess : kExitFailure);
 }
 
-int DiffRecordFiles(const std::string& previousPath, const std::string& newPath) noexcept {
+int CompareRecordFiles(const std::string& previousPath, const std::string& newPath) noexcept {
   std::string problem;
   const velorin::DiffOutcome outcome = velorin::DiffRecordFiles(previousPath, newPath, stdout, problem);
   if (outcome == velorin::DiffOutcome::Trouble) {
@@ -334,7 +334,7 @@ int main(int argc, char** argv) {
   }
   if (first == "--diff") {
     return operands == 2
-               ? DiffRecordFiles(argv[2], argv[3])
+               ? CompareRecordFiles(argv[2], argv[3])
                : UsageError("--diff attend deux arguments : l'ancien et le nouveau velorin.bin");
   }
   if (first == "--force") return ConvertOperands(operands, argv + 2, true);
