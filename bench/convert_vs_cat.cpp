@@ -4,7 +4,9 @@
 // with the input. The conversion waits until its file is on the disk before
 // it replaces velorin.bin, so it is held to a copy that does the same (`cat`,
 // then `sync` of the copy); the plain copy's figures show what that wait
-// costs.
+// costs. Also times the conversion without its check of the source
+// (--force), the check alone (--check), a conversion that replaces and
+// compares an existing velorin.bin, and --diff of two such files.
 //
 //   velorin_convert_vs_cat [--size-mib N] [--repeat N] [--workdir DIR] [--converter PATH]
 //   velorin_convert_vs_cat --generate FILE [--size-mib N]   (only writes the input, e.g.
@@ -268,7 +270,12 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The conversion as it runs by default (checking that the source is a
+  // Skymap file in its pass), the same with --force (no check), and the
+  // check alone (--check: what a separate pass before the conversion costs).
   Series conversion;
+  Series forced;
+  Series check;
   Series cat;
   Series flushedCat;
   bool ok = true;
@@ -282,13 +289,34 @@ int main(int argc, char** argv) {
     const ChildRun converted = Measure({options.converter, source, options.workdir});
     ok = copied.ok && flushed.ok && converted.ok && FileSize(output) == lines * kRecordSize &&
          FileSize(copy) == sourceBytes;
+    RemoveFile(output);
+    const ChildRun withoutCheck = Measure({options.converter, "--force", source, options.workdir});
+    ok = ok && withoutCheck.ok && FileSize(output) == lines * kRecordSize;
+    const ChildRun checked = Measure({options.converter, "--check", source});
+    ok = ok && checked.ok;
     cat.Add(copied);
     flushedCat.Add(flushed);
     conversion.Add(converted);
+    forced.Add(withoutCheck);
+    check.Add(checked);
   }
   RemoveFile(copy);
+  // Replacing the velorin.bin of the run before: the previous records are
+  // read and compared with the new ones. Then --diff of two such files.
+  Series replacing;
+  Series diff;
+  const std::string otherOutput = options.workdir + "/velorin-copy.bin";
+  std::filesystem::copy_file(output, otherOutput, std::filesystem::copy_options::overwrite_existing, error);
+  for (int run = 0; run < options.repeat && ok && !error; ++run) {
+    const ChildRun replaced = Measure({options.converter, source, options.workdir});
+    const ChildRun compared = Measure({options.converter, "--diff", otherOutput, output});
+    ok = replaced.ok && compared.ok && FileSize(output) == lines * kRecordSize;
+    replacing.Add(replaced);
+    diff.Add(compared);
+  }
   RemoveFile(output);
-  if (!ok) {
+  RemoveFile(otherOutput);
+  if (!ok || error) {
     std::fprintf(stderr, "a run failed or wrote a file of the wrong size\n");
     return 1;
   }
@@ -307,24 +335,35 @@ int main(int argc, char** argv) {
   std::printf("source: %" PRIu64 " bytes (%.1f MiB), %" PRIu64 " lines, CR LF; output %" PRIu64
               " bytes; %d runs each, page cache warm\n\n",
               sourceBytes, mib, lines, lines * kRecordSize, options.repeat);
-  std::printf("%-26s %10s %10s %10s %12s %12s\n", "", "best s", "median s", "cpu s (med)",
+  std::printf("%-34s %10s %10s %10s %12s %12s\n", "", "best s", "median s", "cpu s (med)",
               "MiB/s (best)", "peak RSS KiB");
-  std::printf("%-26s %10.3f %10.3f %10.3f %12.1f %12ld\n", "velorin-convert SRC DIR",
+  std::printf("%-34s %10.3f %10.3f %10.3f %12.1f %12ld\n", "velorin-convert SRC DIR",
               Series::Best(conversion.wall), Series::Median(conversion.wall),
               Series::Median(conversion.cpu), mib / Series::Best(conversion.wall),
               conversion.maxRssKib);
-  std::printf("%-26s %10.3f %10.3f %10.3f %12.1f %12ld\n", "cat SRC > DST; sync DST",
-              Series::Best(flushedCat.wall), Series::Median(flushedCat.wall),
-              Series::Median(flushedCat.cpu), mib / Series::Best(flushedCat.wall),
-              flushedCat.maxRssKib);
-  std::printf("%-26s %10.3f %10.3f %10.3f %12.1f %12ld\n", "cat SRC > DST", Series::Best(cat.wall),
-              Series::Median(cat.wall), Series::Median(cat.cpu), mib / Series::Best(cat.wall),
-              cat.maxRssKib);
+  const auto row = [mib](const char* label, const Series& series) {
+    std::printf("%-34s %10.3f %10.3f %10.3f %12.1f %12ld\n", label, Series::Best(series.wall),
+                Series::Median(series.wall), Series::Median(series.cpu), mib / Series::Best(series.wall),
+                series.maxRssKib);
+  };
+  row("velorin-convert --force SRC DIR", forced);
+  row("velorin-convert --check SRC", check);
+  row("velorin-convert SRC DIR (replacing)", replacing);
+  row("velorin-convert --diff OLD NEW", diff);
+  row("cat SRC > DST; sync DST", flushedCat);
+  row("cat SRC > DST", cat);
   std::printf("\nratio conversion / (cat; sync): best %.2f, median %.2f (target <= 3): %s\n",
               bestRatio, medianRatio, medianRatio <= 3.0 ? "met" : "MISSED");
   std::printf("waiting for the disk: the flushed copy takes %.3f s more than the plain one "
               "(medians)\n",
               Series::Median(flushedCat.wall) - Series::Median(cat.wall));
+  std::printf("the check in the conversion's pass: %+.1f %% (best), %+.1f %% (median) of the forced "
+              "conversion; as a separate pass it would add %.0f %% (best)\n",
+              100.0 * (Series::Best(conversion.wall) / Series::Best(forced.wall) - 1.0),
+              100.0 * (Series::Median(conversion.wall) / Series::Median(forced.wall) - 1.0),
+              100.0 * Series::Best(check.wall) / Series::Best(forced.wall));
+  std::printf("replacing a velorin.bin of %" PRIu64 " records (compared with the new ones): peak %ld KiB\n",
+              lines, replacing.maxRssKib);
   std::printf("peak memory of the conversion: %ld KiB at %.0f MiB, %ld KiB at %.0f MiB "
               "(target <= 8192 KiB at any size): %s\n",
               conversion.maxRssKib, mib, smallPeak, mib / 16,

@@ -1,6 +1,7 @@
 // Per-piece costs of the conversion, to tell where its time goes: the
 // number reader, the readers of a line's number columns, the record builder
-// (alone and as it builds a file's records), the encoder and the line reader.
+// (alone and as it builds a file's records), the encoder, the line reader and
+// the check that the source is a Skymap file.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 #include "comet_record.h"
 #include "line_reader.h"
 #include "number_columns.h"
+#include "skymap_check.h"
 
 namespace {
 
@@ -130,6 +132,24 @@ void BM_EncodeCometRecord(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_EncodeCometRecord);
+
+// The check of the sample's lines, one after another, as the conversion of a
+// file runs it on every line it reads.
+void BM_SkymapRecogniser(benchmark::State& state) {
+  const std::vector<std::string>* sample = LinesOrSkip(state);
+  if (sample == nullptr) return;
+  const std::vector<std::string>& lines = *sample;
+  velorin::SkymapRecogniser recogniser;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    recogniser.AddLine(lines[i]);
+    if (++i == lines.size()) i = 0;
+  }
+  benchmark::DoNotOptimize(recogniser.SkymapLineCount());
+  if (!recogniser.IsSkymapFile()) state.SkipWithError("the sample is not taken for a Skymap file");
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SkymapRecogniser);
 
 // The sample's lines repeated to 16 MiB, read from memory; argument 0 keeps
 // their LF ends, 1 gives them the CR LF of the published files.

@@ -55,10 +55,13 @@ class ConversionFiles {
 // new file, writes one record per line, then closes the source, flushes the
 // new file to the disk, puts it in place of velorin.bin and flushes the
 // folder. Every failure removes the new file again. A set `stopRequested` ends the
-// run as Interrupted before the replacement. Fills `report`. Never throws.
+// run as Interrupted before the replacement; `observer`, when given, sees
+// every record and may decline them (Declined) before the flush. Fills
+// `report`. Never throws.
 ConversionResult ConvertElementFileWith(ConversionFiles& files, const std::string& sourcePath,
                                         const std::string& destinationFolder,
                                         ConversionReport& report,
-                                        const std::atomic<bool>* stopRequested) noexcept;
+                                        const std::atomic<bool>* stopRequested,
+                                        ConversionObserver* observer = nullptr) noexcept;
 
 }  // namespace velorin

@@ -34,11 +34,14 @@ class RecordWriter {
   RecordWriter& operator=(const RecordWriter&) = delete;
 
   // Adds the record of `line`, writing the block first when it is full.
-  bool WriteRecordOf(std::string_view line, SystemErrorCode& error) noexcept {
-    if (m_used == m_capacity && !WriteBlock(error)) return false;
-    m_builder.BuildBytes(line, m_bytes + m_used);
+  // Returns the record's bytes, valid until the next call, or null when
+  // the write failed.
+  const unsigned char* WriteRecordOf(std::string_view line, SystemErrorCode& error) noexcept {
+    if (m_used == m_capacity && !WriteBlock(error)) return nullptr;
+    unsigned char* const record = m_bytes + m_used;
+    m_builder.BuildBytes(line, record);
     m_used += kCometRecordSize;
-    return true;
+    return record;
   }
 
   // Writes the records not yet written.
@@ -96,7 +99,8 @@ std::string DestinationFilePath(std::string_view destinationFolder) {
 ConversionResult ConvertElementFileWith(ConversionFiles& files, const std::string& sourcePath,
                                         const std::string& destinationFolder,
                                         ConversionReport& report,
-                                        const std::atomic<bool>* stopRequested) noexcept {
+                                        const std::atomic<bool>* stopRequested,
+                                        ConversionObserver* observer) noexcept {
   report = ConversionReport();
   FileHandle source = files.OpenSource(sourcePath);
   if (!source) return ConversionResult::SourceOpenFailed;
@@ -122,14 +126,18 @@ ConversionResult ConvertElementFileWith(ConversionFiles& files, const std::strin
   std::string_view line;
   while (reader.ReadLine(line)) {
     if (StopRequested(stopRequested)) return finish(ConversionResult::Interrupted);
-    if (!output.WriteRecordOf(line, report.error)) {
-      return finish(ConversionResult::DestinationWriteFailed);
-    }
+    const unsigned char* record = output.WriteRecordOf(line, report.error);
+    if (record == nullptr) return finish(ConversionResult::DestinationWriteFailed);
+    if (observer != nullptr) observer->OnRecord(line, record);
   }
   // Records of a source read only in part must not replace a complete file.
   if (reader.ReadFailed()) {
     report.error = reader.ReadError();
     return finish(ConversionResult::SourceReadFailed);
+  }
+  // Before the flush: records that will not be used need not reach the disk.
+  if (observer != nullptr && !observer->AcceptRecords()) {
+    return finish(ConversionResult::Declined);
   }
   // The source first: Windows cannot replace a file that is still open, and
   // the source may be velorin.bin itself.
@@ -146,11 +154,12 @@ ConversionResult ConvertElementFileWith(ConversionFiles& files, const std::strin
 
 ConversionResult ConvertElementFile(const std::string& sourcePath,
                                     const std::string& destinationFolder, ConversionReport* report,
-                                    const std::atomic<bool>* stopRequested) noexcept {
+                                    const std::atomic<bool>* stopRequested,
+                                    ConversionObserver* observer) noexcept {
   SystemConversionFiles files;
   ConversionReport ignored;
   return ConvertElementFileWith(files, sourcePath, destinationFolder,
-                                report != nullptr ? *report : ignored, stopRequested);
+                                report != nullptr ? *report : ignored, stopRequested, observer);
 }
 
 std::string ConversionMessage(ConversionResult result, const std::string& sourcePath,
@@ -176,6 +185,8 @@ std::string ConversionMessage(ConversionResult result, const std::string& source
       return "Le fichier " + destination +
              " a été écrit, mais le système n'a pas confirmé son enregistrement sur le disque" +
              Reason(report.error);
+    case ConversionResult::Declined:
+      return "Conversion de " + sourcePath + " abandonnée." + notes;
   }
   return std::string();
 }

@@ -32,6 +32,7 @@ enum class ConversionResult {
   Interrupted,              // stopped on request before the replacement; velorin.bin untouched
   FolderFlushFailed,        // velorin.bin replaced, but the system did not confirm that the
                             // replacement reached the disk
+  Declined,                 // the observer declined the new records; velorin.bin untouched
 };
 
 // What a run tells its caller besides the result.
@@ -48,6 +49,21 @@ struct ConversionReport {
   // when nothing was left behind.
   std::string leftoverPath;
   SystemErrorCode leftoverError = 0;
+};
+
+// Watches a conversion run as it writes (see ConvertElementFile).
+class ConversionObserver {
+ public:
+  // Called for every line in file order, with the line as read and the 129
+  // bytes of its record as they go to the file (valid during the call).
+  virtual void OnRecord(std::string_view line, const unsigned char* record) noexcept = 0;
+  // Called once, after the whole source has been read and every record
+  // written, before the new file takes the place of velorin.bin: false
+  // abandons the run (the result is then Declined).
+  virtual bool AcceptRecords() noexcept { return true; }
+
+ protected:
+  ~ConversionObserver() = default;
 };
 
 // `destinationFolder`, then one separator unless it already ends with one
@@ -67,11 +83,13 @@ std::string DestinationFilePath(std::string_view destinationFolder);
 // replaces. When `report` is not null it receives the count and the reason
 // of a failure. When `stopRequested` is not null and becomes true (from a
 // signal handler, say), the run stops as Interrupted, unless it is already
-// replacing velorin.bin. Never throws.
+// replacing velorin.bin. `observer`, when given, sees every record and may
+// decline them before they replace velorin.bin. Never throws.
 ConversionResult ConvertElementFile(const std::string& sourcePath,
                                     const std::string& destinationFolder,
                                     ConversionReport* report = nullptr,
-                                    const std::atomic<bool>* stopRequested = nullptr) noexcept;
+                                    const std::atomic<bool>* stopRequested = nullptr,
+                                    ConversionObserver* observer = nullptr) noexcept;
 
 // The French text that tells the user the outcome; empty for Completed (the
 // caller shows its own completion text). Names the path concerned and, from

@@ -95,7 +95,7 @@ if want cross; then
 fi
 
 if want fuzz && [ -x fuzz/run-fuzz.sh ]; then
-  banner "fuzzing the reader and the record builder for ${fuzz_seconds} s"
+  banner "fuzzing the reader and the record builder, then the Skymap check, ${fuzz_seconds} s each"
   cmake --preset fuzz
   cmake --build --preset fuzz -j "$jobs"
   fuzz/run-fuzz.sh "$fuzz_seconds"

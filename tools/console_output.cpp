@@ -3,6 +3,8 @@
 #include <cstdarg>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #else
 #include <unistd.h>
@@ -51,6 +53,32 @@ bool WriteStandardOutput(std::string_view text) noexcept {
   if (text.empty()) return true;
 #ifdef _WIN32
   const bool written = WriteToStream(stdout, StandardOutputIsConsole(), STD_OUTPUT_HANDLE, text);
+#else
+  const bool written = WriteBytes(stdout, text);
+#endif
+  if (!written) s_standardOutputFailed = true;
+  return written;
+}
+
+bool WriteStandardOutputUtf8(std::string_view text) noexcept {
+  if (s_standardOutputFailed) return false;
+  if (text.empty()) return true;
+#ifdef _WIN32
+  bool written = false;
+  if (StandardOutputIsConsole()) {
+    // The console gets its line ends from ConsoleText: one CR LF each.
+    std::string lines;
+    lines.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lines += text[i];
+    }
+    std::fflush(stdout);
+    written = WriteConsoleText(GetStdHandle(STD_OUTPUT_HANDLE), lines, CP_UTF8);
+  } else {
+    // In text mode the C library would put another CR before each LF.
+    static const bool binary = std::fflush(stdout) == 0 && _setmode(_fileno(stdout), _O_BINARY) != -1;
+    written = binary && WriteBytes(stdout, text);
+  }
 #else
   const bool written = WriteBytes(stdout, text);
 #endif
@@ -154,8 +182,8 @@ std::wstring ConsoleText(std::string_view text, unsigned codePage) {
   return wide;
 }
 
-bool WriteConsoleText(void* console, std::string_view text) noexcept {
-  const std::wstring wide = ConsoleText(text, CP_ACP);
+bool WriteConsoleText(void* console, std::string_view text, unsigned codePage) noexcept {
+  const std::wstring wide = ConsoleText(text, codePage);
   if (wide.empty()) return text.empty();
   // Older consoles refuse a single write of much more than 64 KiB; the
   // pieces never split a surrogate pair.

@@ -36,6 +36,17 @@ bool WriteStandardOutput(std::string_view text) noexcept;
 // false when the write failed. Never throws.
 bool WriteStandardError(std::string_view text) noexcept;
 
+// Writes `text`, UTF-8 bytes with line ends of their own (CR LF in CSV), to
+// standard output: on a Windows console as the Unicode text they encode;
+// anywhere else as the bytes exactly (on Windows standard output is switched
+// to binary mode first, so that CR LF stays CR LF). Returns false as
+// WriteStandardOutput does. Never throws.
+bool WriteStandardOutputUtf8(std::string_view text) noexcept;
+
+// One of the two writers above, for code that produces lines of output
+// without knowing where they go.
+using OutputWriter = bool (*)(std::string_view text) noexcept;
+
 // Flushes standard output. True when every byte written to it through
 // WriteStandardOutput reached it. Never throws.
 bool FinishStandardOutput() noexcept;
@@ -85,9 +96,10 @@ bool IsConsoleHandle(void* handle) noexcept;
 // fails. Throws nothing but std::bad_alloc.
 std::wstring ConsoleText(std::string_view text, unsigned codePage);
 
-// Writes `text` (bytes of the ANSI code page) to the console `console` with
-// WriteConsoleW. False when the conversion or a write fails. Never throws.
-bool WriteConsoleText(void* console, std::string_view text) noexcept;
+// Writes `text` (bytes of code page `codePage`, the ANSI code page when 0,
+// CP_ACP) to the console `console` with WriteConsoleW. False when the
+// conversion or a write fails. Never throws.
+bool WriteConsoleText(void* console, std::string_view text, unsigned codePage = 0) noexcept;
 #endif
 
 }  // namespace velorin

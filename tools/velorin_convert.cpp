@@ -1,6 +1,8 @@
 // velorin-convert: the wizard's conversion from the command line, for people
-// who script their updates, plus two views that help check the result: the
-// comet names the wizard's preview lists, and a velorin.bin as a table.
+// who script their updates, plus views that help check the source and the
+// result: whether a file is a Skymap file, the comet names the wizard's
+// preview lists, a velorin.bin as a table or as CSV, and what changed between
+// two velorin.bin files.
 //
 // The program never calls setlocale, so every number it prints uses the C
 // locale's full stop whatever the user's settings. Every text it writes goes
@@ -15,11 +17,15 @@
 
 #include "comet_record.h"
 #include "console_output.h"
+#include "csv_export.h"
 #include "element_file.h"
 #include "file_handle.h"
 #include "interruption.h"
+#include "record_diff.h"
 #include "record_table.h"
+#include "skymap_check.h"
 #include "stream_size.h"
+#include "update_checks.h"
 
 #ifndef VELORIN_VERSION
 #error "VELORIN_VERSION must be defined by the build"
@@ -30,6 +36,9 @@ namespace {
 constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+// --diff answers as diff(1) does: 0 same, 1 different, 2 trouble.
+constexpr int kExitDifferent = 1;
+constexpr int kExitTrouble = 2;
 
 constexpr const char* kProgramName = "velorin-convert";
 
@@ -66,11 +75,20 @@ constexpr const char* kInterruptedExitText =
 int ShowHelp() noexcept {
   velorin::WriteStandardOutput(velorin::FormatText(
       "Utilisation :\n"
-      "  %s SOURCE DOSSIER\n"
+      "  %s [--force] SOURCE DOSSIER\n"
       "      Convertit le fichier d'éléments cométaires SOURCE (format Skymap,\n"
       "      une comète par ligne) en DOSSIER%cvelorin.bin : un enregistrement de\n"
       "      129 octets par ligne lue. Un velorin.bin existant n'est remplacé\n"
-      "      qu'une fois le nouveau fichier entièrement écrit.\n"
+      "      qu'une fois le nouveau fichier entièrement écrit ; le nombre de\n"
+      "      comètes nouvelles, supprimées, modifiées et inchangées par rapport\n"
+      "      à lui est alors affiché. Un SOURCE qui n'est pas au format Skymap\n"
+      "      (une autre disposition de la liste des comètes, une page web, un\n"
+      "      fichier vide ou binaire) est refusé et rien n'est écrit ; --force,\n"
+      "      placé avant SOURCE, le convertit quand même.\n"
+      "  %s --check SOURCE\n"
+      "      Dit si SOURCE est au format Skymap, combien il compte de comètes et\n"
+      "      quelles sont ses premières lignes hors format, avec leur numéro.\n"
+      "      Code de sortie : 0 pour un fichier Skymap, 1 sinon.\n"
       "  %s --names SOURCE\n"
       "      Affiche les noms de comètes de SOURCE, un par ligne lue, tels que\n"
       "      l'assistant les présente.\n"
@@ -80,16 +98,28 @@ int ShowHelp() noexcept {
       "      colonnes 88, 97, 106, 115 et 121. Les dates suivent le calendrier\n"
       "      grégorien à partir du 15 octobre 1582 et le calendrier julien avant ;\n"
       "      les années sont astronomiques (0 = 1 av. J.-C.).\n"
+      "  %s --dump --csv FICHIER\n"
+      "      Les mêmes valeurs en CSV (RFC 4180 : virgules, fins de ligne CR LF,\n"
+      "      une ligne d'en-tête), le nom en UTF-8 et la date en ISO 8601. Chaque\n"
+      "      nombre est écrit sous la forme la plus courte qui relue redonne\n"
+      "      exactement le même double ; les infinis s'écrivent inf et -inf, et\n"
+      "      toute valeur non numérique (NaN) s'écrit nan.\n"
+      "  %s --diff ANCIEN NOUVEAU\n"
+      "      Compare deux fichiers velorin.bin, comète par comète (appariées par\n"
+      "      leur nom) : une ligne par comète nouvelle, supprimée ou modifiée,\n"
+      "      avec les champs modifiés et leurs deux valeurs. Code de sortie comme\n"
+      "      diff : 0 sans différence, 1 s'il y en a, 2 en cas de problème.\n"
       "  %s --help       Affiche cette aide.\n"
       "  %s --version    Affiche la version.\n"
       "\n"
       "Un SOURCE qui commence par un tiret se donne après \"--\" :\n"
-      "  %s -- SOURCE DOSSIER\n"
+      "  %s [--force] -- SOURCE DOSSIER\n"
       "\n"
       "Code de sortie : 0 en cas de succès, 1 en cas d'échec, 2 si la commande\n"
       "est mal formée.\n%s",
       kProgramName, velorin::kPathSeparator, kProgramName, kProgramName, kProgramName,
-      kProgramName, kProgramName, kInterruptedExitText));
+      kProgramName, kProgramName, kProgramName, kProgramName, kProgramName,
+      kInterruptedExitText));
   return FinishStdout(kExitSuccess);
 }
 
@@ -110,16 +140,45 @@ int UsageError(const char* problem, std::string_view detail = {}) noexcept {
   return kExitUsage;
 }
 
-int Convert(const std::string& sourcePath, const std::string& destinationFolder) noexcept {
+// After the count: what the new records changed, when they replaced a
+// velorin.bin that could be read.
+void ReportComparison(velorin::RecordFileStatus previous, const velorin::RecordComparison& comparison,
+                      const std::string& problem) noexcept {
+  if (previous == velorin::RecordFileStatus::Readable) {
+    velorin::WriteStandardOutput(velorin::ComparisonSummary(comparison.Counts()) + "\n");
+  } else if (previous != velorin::RecordFileStatus::Absent) {
+    velorin::FinishStandardOutput();
+    ReportError("Pas de comparaison avec le fichier précédent : " + problem);
+  }
+}
+
+int Convert(const std::string& sourcePath, const std::string& destinationFolder, bool force) noexcept {
   // An empty folder would put velorin.bin at the root of the file system
   // (of the current drive on Windows): surely not what was meant.
   if (destinationFolder.empty()) return UsageError("le DOSSIER de destination est vide");
+  const std::string recordFilePath = velorin::DestinationFilePath(destinationFolder);
+  // The records that the new ones replace are read first; the new ones are
+  // looked at as the conversion writes them, whatever stands at velorin.bin
+  // afterwards.
+  velorin::RecordComparison comparison;
+  std::string comparisonProblem;
+  const velorin::RecordFileStatus previous = comparison.LoadPrevious(recordFilePath, comparisonProblem);
+  velorin::SkymapRecogniser recogniser;
+  velorin::UpdateChecks checks(force ? nullptr : &recogniser,
+                               previous == velorin::RecordFileStatus::Readable ? &comparison : nullptr);
+  const bool watched = !force || previous == velorin::RecordFileStatus::Readable;
   // Without the handlers an interruption only ends the run sooner; the
   // conversion still never leaves a half-written velorin.bin.
   velorin::StopOnInterruption();
   velorin::ConversionReport report;
-  const velorin::ConversionResult result = velorin::ConvertElementFile(
-      sourcePath, destinationFolder, &report, &velorin::InterruptionRequested());
+  const velorin::ConversionResult result =
+      velorin::ConvertElementFile(sourcePath, destinationFolder, &report,
+                                  &velorin::InterruptionRequested(), watched ? &checks : nullptr);
+  if (result == velorin::ConversionResult::Declined) {
+    ReportError(velorin::RefusalMessage(sourcePath, recogniser.Layout(), recordFilePath,
+                                        report.previousFileExisted));
+    return kExitFailure;
+  }
   if (result != velorin::ConversionResult::Completed) {
     ReportError(velorin::ConversionMessage(result, sourcePath, destinationFolder, report));
     return result == velorin::ConversionResult::Interrupted ? velorin::InterruptedExitStatus()
@@ -131,9 +190,51 @@ int Convert(const std::string& sourcePath, const std::string& destinationFolder)
   // French keeps the singular for 0 and 1.
   const char* wording = count > 1 ? "enregistrements écrits" : "enregistrement écrit";
   velorin::WriteStandardOutput(velorin::FormatText(
-      "%llu %s dans %s\n", static_cast<unsigned long long>(count), wording,
-      velorin::DestinationFilePath(destinationFolder).c_str()));
+      "%llu %s dans %s\n", static_cast<unsigned long long>(count), wording, recordFilePath.c_str()));
+  ReportComparison(previous, comparison, comparisonProblem);
   return FinishStdout(kExitSuccess);
+}
+
+// The verdict on a source, without converting it.
+int CheckSource(const std::string& sourcePath) noexcept {
+  velorin::SkymapRecogniser recogniser;
+  switch (velorin::CheckElementFile(sourcePath, recogniser)) {
+    case velorin::ReadOutcome::Completed:
+      break;
+    case velorin::ReadOutcome::OpenFailed:
+      ReportError("Erreur de l'ouverture du fichier " + sourcePath);
+      return kExitFailure;
+    case velorin::ReadOutcome::ReadFailed:
+      ReportError("Erreur de lecture du fichier " + sourcePath);
+      return kExitFailure;
+  }
+  velorin::WriteStandardOutput(velorin::CheckReport(sourcePath, recogniser));
+  return FinishStdout(recogniser.IsSkymapFile() ? kExitSuccess : kExitFailure);
+}
+
+int CompareRecordFiles(const std::string& previousPath, const std::string& newPath) noexcept {
+  std::string problem;
+  const velorin::DiffOutcome outcome = velorin::DiffRecordFiles(
+      previousPath, newPath, velorin::NameFormForStandardOutput(), velorin::WriteStandardOutput,
+      problem);
+  if (outcome == velorin::DiffOutcome::Trouble) {
+    velorin::FinishStandardOutput();
+    ReportError(problem);
+    return kExitTrouble;
+  }
+  if (FinishStdout(kExitSuccess) != kExitSuccess) return kExitTrouble;
+  return outcome == velorin::DiffOutcome::Differences ? kExitDifferent : kExitSuccess;
+}
+
+int DumpRecordFileAsCsv(const std::string& path) noexcept {
+  std::string problem;
+  const velorin::CsvOutcome outcome = velorin::WriteRecordFileAsCsv(
+      path, velorin::NameFormForStandardOutput(), velorin::WriteStandardOutputUtf8, problem);
+  if (outcome == velorin::CsvOutcome::Written) return FinishStdout(kExitSuccess);
+  // The rows before the problem are out; the exit code says they are not all.
+  if (outcome == velorin::CsvOutcome::FileProblem) FinishStdout(kExitFailure);
+  ReportError(problem);
+  return kExitFailure;
 }
 
 // One name per line: the same reader and the same column as the wizard's
@@ -249,6 +350,16 @@ bool IsOption(std::string_view argument) noexcept {
   return argument.size() > 1 && argument[0] == '-';
 }
 
+// The operands of a conversion: SOURCE DOSSIER, or -- SOURCE DOSSIER.
+int ConvertOperands(int count, char** operands, bool force) noexcept {
+  const char* wanted = "la conversion attend deux arguments : SOURCE et DOSSIER";
+  if (count >= 1 && std::string_view(operands[0]) == "--") {
+    return count == 3 ? Convert(operands[1], operands[2], force) : UsageError(wanted);
+  }
+  if (count >= 1 && IsOption(operands[0])) return UsageError("option inconnue", operands[0]);
+  return count == 2 ? Convert(operands[0], operands[1], force) : UsageError(wanted);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -268,15 +379,24 @@ int main(int argc, char** argv) {
     return operands == 1 ? ListNames(argv[2])
                          : UsageError("--names attend un seul argument : le fichier source");
   }
+  if (first == "--dump" && operands >= 1 && std::string_view(argv[2]) == "--csv") {
+    return operands == 2
+               ? DumpRecordFileAsCsv(argv[3])
+               : UsageError("--dump --csv attend un seul argument : le fichier velorin.bin");
+  }
   if (first == "--dump") {
     return operands == 1 ? DumpRecordFile(argv[2])
                          : UsageError("--dump attend un seul argument : le fichier velorin.bin");
   }
-  if (first == "--") {
-    return operands == 2 ? Convert(argv[2], argv[3])
-                         : UsageError("la conversion attend deux arguments : SOURCE et DOSSIER");
+  if (first == "--check") {
+    return operands == 1 ? CheckSource(argv[2])
+                         : UsageError("--check attend un seul argument : le fichier source");
   }
-  if (IsOption(first)) return UsageError("option inconnue", first);
-  return argc == 3 ? Convert(argv[1], argv[2])
-                   : UsageError("la conversion attend deux arguments : SOURCE et DOSSIER");
+  if (first == "--diff") {
+    return operands == 2
+               ? CompareRecordFiles(argv[2], argv[3])
+               : UsageError("--diff attend deux arguments : l'ancien et le nouveau velorin.bin");
+  }
+  if (first == "--force") return ConvertOperands(operands, argv + 2, true);
+  return ConvertOperands(argc - 1, argv + 1, false);
 }

@@ -8,6 +8,8 @@
 #include "name_preview.h"
 #include "resource.h"
 #include "select_folder_dialog.h"
+#include "skymap_check.h"
+#include "source_question.h"
 #include "wizard_steps.h"
 #include "wizard_texts.h"
 
@@ -84,6 +86,18 @@ class ListBoxNames final : public velorin::NameListSink {
   int m_reserved = 0;
 };
 
+// False when the source is clearly not a Skymap file and the user, asked,
+// does not want velorin.bin built from it. A source that cannot be read goes
+// on to the conversion, which reports it.
+bool SourceMayBeConverted(const std::string& sourcePath) {
+  velorin::SkymapRecogniser recogniser;
+  if (velorin::CheckElementFile(sourcePath, recogniser) != velorin::ReadOutcome::Completed) return true;
+  const velorin::SourceLayout layout = recogniser.Layout();
+  if (layout == velorin::SourceLayout::Skymap) return true;
+  const std::string question = velorin::NotSkymapQuestion(sourcePath, layout);
+  return AfxMessageBox(question.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, 0) == IDYES;
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CConverterDialog, CDialog)
@@ -146,6 +160,7 @@ void CConverterDialog::OnCreateDataFile() {
   GetDlgItemText(IDC_DESTINATION_FOLDER, destination);
   const std::string sourcePath = ToStdString(source);
   const std::string destinationFolder = ToStdString(destination);
+  if (!SourceMayBeConverted(sourcePath)) return;
 
   velorin::ConversionReport report;
   const velorin::ConversionResult result =

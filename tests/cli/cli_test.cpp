@@ -318,12 +318,14 @@ TEST_P(CliRecordCount, ReportsTheRecordsOfTheWrittenFile) {
   const std::string source = scratch.File("source.txt");
   ASSERT_TRUE(WriteFileBytes(source, GetParam().source));
   // A folder given with its final separator names the same velorin.bin.
+  // None of these sources is a Skymap file: they are converted anyway.
   const std::string destination = MadeFolder(scratch, "dossier é");
   for (const std::string& folderText : {destination, destination + kPathSeparator}) {
-    const ProgramRun run = RunConverter({source, folderText}, scratch);
+    const ProgramRun run = RunConverter({"--force", source, folderText}, scratch);
     ASSERT_EQ(run.exitCode, kExitSuccess) << run.standardError;
-    EXPECT_EQ(run.standardOutput, GetParam().expectedCountText + " dans " +
-                                      destination + kPathSeparator + "velorin.bin\n");
+    // The second run replaces the first one's file and says what changed.
+    EXPECT_EQ(SplitLines(run.standardOutput).front(),
+              GetParam().expectedCountText + " dans " + destination + kPathSeparator + "velorin.bin");
     const std::optional<std::string> written = ReadFileBytes(DestinationFilePath(destination));
     ASSERT_TRUE(written);
     EXPECT_EQ(written->size(), GetParam().records * kCometRecordSize);
@@ -340,11 +342,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CliConvert, SourceStartingWithADashGoesAfterTheSeparator) {
   const ScratchFolder scratch;
   const std::string source = scratch.File("-tiret.txt");
-  ASSERT_TRUE(WriteFileBytes(source, "C/2020 F3 NEOWISE\n"));
+  ASSERT_TRUE(WriteFileBytes(source, SplitLines(*ReadFileBytes(SamplePath()))[2] + "\n"));
   const ProgramRun run = RunConverter({"--", source, scratch.Path()}, scratch);
   EXPECT_EQ(run.exitCode, kExitSuccess) << run.standardError;
   EXPECT_EQ(run.standardOutput,
             "1 enregistrement écrit dans " + DestinationFilePath(scratch.Path()) + "\n");
+  // And forced, for a source that is not a Skymap file.
+  ASSERT_TRUE(WriteFileBytes(source, "C/2020 F3 NEOWISE\n"));
+  const ProgramRun forced = RunConverter({"--force", "--", source, scratch.Path()}, scratch);
+  EXPECT_EQ(forced.exitCode, kExitSuccess) << forced.standardError;
+  EXPECT_EQ(SplitLines(forced.standardOutput).front(),
+            "1 enregistrement écrit dans " + DestinationFilePath(scratch.Path()));
 }
 
 // ---------------------------------------------------------------------------
@@ -394,7 +402,7 @@ TEST(CliNames, ListOneNamePerRecordOnAnAwkwardFile) {
   ASSERT_EQ(names.exitCode, kExitSuccess) << names.standardError;
   EXPECT_EQ(SplitLines(names.standardOutput), expectedNames);
 
-  ASSERT_EQ(RunConverter({sourcePath, scratch.Path()}, scratch).exitCode, kExitSuccess);
+  ASSERT_EQ(RunConverter({"--force", sourcePath, scratch.Path()}, scratch).exitCode, kExitSuccess);
   const std::optional<std::string> records = ReadFileBytes(DestinationFilePath(scratch.Path()));
   ASSERT_TRUE(records);
   ASSERT_EQ(records->size(), expectedNames.size() * kCometRecordSize);
