@@ -18,7 +18,7 @@ std::string ToStdString(const CString& text) { return std::string(text.View()); 
 // The wizard logic's view of the dialog: its controls by ID.
 class DialogControls final : public velorin::WizardControls {
  public:
-  explicit DialogControls(CWnd& dialog) noexcept : m_dialog(dialog) {}
+  explicit DialogControls(CDialog& dialog) noexcept : m_dialog(dialog) {}
 
   std::string GetControlText(int id) override {
     CString text;
@@ -43,8 +43,17 @@ class DialogControls final : public velorin::WizardControls {
     AfxMessageBox(text, type, 0);
   }
 
+  void KeepFocusOnEnabledControl(int id) override {
+    // Only the active window has a keyboard focus to keep; an inactive one
+    // gets it back from the platform when it is activated again.
+    if (::GetActiveWindow() != m_dialog.m_hWnd) return;
+    HWND focus = ::GetFocus();
+    if (focus != nullptr && ::IsChild(m_dialog.m_hWnd, focus) && ::IsWindowEnabled(focus)) return;
+    m_dialog.GotoDlgCtrl(m_dialog.GetDlgItem(id));
+  }
+
  private:
-  CWnd& m_dialog;
+  CDialog& m_dialog;
 };
 
 // Appends the preview's names to the list box. The list does not repaint
