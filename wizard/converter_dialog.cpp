@@ -4,6 +4,7 @@
 
 #include "element_file.h"
 #include "file_dialog.h"
+#include "file_dialog_message.h"
 #include "icon_position.h"
 #include "name_preview.h"
 #include "resource.h"
@@ -92,6 +93,14 @@ class ListBoxNames final : public velorin::NameListSink {
   CListBox& m_list;
   int m_reserved = 0;
 };
+
+// After a run of `dialog` that chose nothing: a failure (not Cancel) is told
+// to the user, so that it does not pass for a Cancel.
+void ReportFileDialogFailure(const CFileDialog& dialog) {
+  const DWORD error = dialog.GetDialogError();
+  if (error == 0) return;
+  AfxMessageBox(velorin::FileDialogFailureMessage(error, MAX_PATH - 1).c_str(), MB_OK, 0);
+}
 
 }  // namespace
 
@@ -182,7 +191,10 @@ void CConverterDialog::OnPrevious() {
 
 void CConverterDialog::OnBrowseSource() {
   CFileDialog dialog(TRUE, "*.*", "*.*", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "*.*||", this);
-  if (dialog.DoModal() != IDOK) return;
+  if (dialog.DoModal() != IDOK) {
+    ReportFileDialogFailure(dialog);
+    return;
+  }
 
   SetDlgItemText(IDC_SOURCE_PATH, dialog.GetPathName());
   // The preview reads the path as the field holds it, as the conversion
@@ -205,6 +217,9 @@ void CConverterDialog::OnBrowseSource() {
 
 void CConverterDialog::OnBrowseDestination() {
   CSelectFolderDialog dialog(nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, this);
-  if (dialog.DoModal() != IDOK) return;
+  if (dialog.DoModal() != IDOK) {
+    ReportFileDialogFailure(dialog);
+    return;
+  }
   SetDlgItemText(IDC_DESTINATION_FOLDER, dialog.GetSelectedFolder());
 }
