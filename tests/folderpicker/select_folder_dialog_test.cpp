@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "gui_driver.h"
 #include "select_folder_dialog.h"
 #include "test_files.h"
+#include "text_layout.h"
 
 namespace velorin {
 namespace {
@@ -344,6 +346,36 @@ TEST_F(FolderPicker, ReworksTheDialogIntoAFolderChooser) {
   });
   EXPECT_EQ(result, IDCANCEL);
   EXPECT_EQ(picker.GetSelectedFolder(), "");
+}
+
+// Wine 8.0's French translation of the open-file dialog labels the folder
+// list "&Rechercher dans :" in a control made for the English "Look &in:":
+// the system's own dialog shows only "Rechercher", in the picker as in the
+// source browse's dialog. The picker leaves the system's controls that the
+// design does not rework as the system made them, so this one label is
+// reported rather than failed; any other text that does not fit fails.
+bool IsWinesCutLookInLabel(const gui::StaticTextLayout& text) {
+  return text.id == stc4 && text.text == "&Rechercher dans\xA0:";
+}
+
+// Every text the picker shows, its own label and the system's, whole in its
+// control's font and rectangle.
+TEST_F(FolderPicker, EveryStaticTextShowsWhole) {
+  CSelectFolderDialog picker(m_root.c_str(), 6, nullptr);
+  RunPicker(picker, [&](HWND outer) {
+    const std::vector<gui::StaticTextLayout> texts = gui::LayOutStaticTexts(outer);
+    bool ownLabel = false;
+    for (const gui::StaticTextLayout& text : texts) {
+      if (!text.Fits() && IsWinesCutLookInLabel(text)) {
+        std::printf("[ NOTE     ] the system's label is cut: %s\n", gui::Describe(text).c_str());
+        continue;
+      }
+      EXPECT_TRUE(text.Fits()) << gui::Describe(text);
+      ownLabel = ownLabel || (text.id == stc3 && text.text == "Répertoire courant:");
+    }
+    EXPECT_TRUE(ownLabel) << "the label \"Répertoire courant:\" was not measured";
+    EXPECT_GE(texts.size(), 2u) << "the system's own labels were not measured";
+  });
 }
 
 TEST_F(FolderPicker, EditBoxFollowsTheOpenedFolderAndOkTakesIt) {
