@@ -133,7 +133,7 @@ TEST_P(EmptyFieldCheck, ShowsItsMessageAndStaysOnTheStep) {
   MessageBoxView box;
   HWND window = WaitForMessageBox(box);
   ASSERT_NE(window, nullptr);
-  EXPECT_TRUE(IsProgramMessageBox(box, c.message, {IDOK}));
+  EXPECT_TRUE(IsProgramMessageBox(box, c.message, {IDOK}, BoxIcon::Exclamation));
   Screenshot(std::string("message-") + c.name, window);
   ASSERT_NO_FATAL_FAILURE(Dismiss(window));
 
@@ -185,7 +185,8 @@ TEST_F(WizardWindow, MissingSourceIsNamedAndNothingIsCreated) {
   MessageBoxView box;
   HWND window = WaitForMessageBox(box);
   ASSERT_NE(window, nullptr);
-  EXPECT_TRUE(IsProgramMessageBox(box, "Erreur de l'ouverture du fichier " + source, {IDOK}));
+  EXPECT_TRUE(IsProgramMessageBox(box, "Erreur de l'ouverture du fichier " + source, {IDOK},
+                                  BoxIcon::Exclamation));
   Screenshot("message-missing-source", window);
   ASSERT_NO_FATAL_FAILURE(Dismiss(window));
 
@@ -235,8 +236,8 @@ TEST_P(UnwritableDestination, IsReportedAndTheOldFileKept) {
   if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(IsProgramMessageBox(
-      box, ConversionMessage(c.result, SampleSourcePath(), folder),
-      {IDOK}));
+      box, ConversionMessage(c.result, SampleSourcePath(), folder), {IDOK},
+      BoxIcon::Exclamation));
   Screenshot(std::string("message-") + c.name, window);
   ASSERT_NO_FATAL_FAILURE(Dismiss(window));
 
