@@ -508,6 +508,13 @@ BoxIcon MessageBoxIcon(HWND box) {
   // The top-left corner of every stock icon is transparent: the control's
   // background shows there.
   const COLORREF background = RGB(shown.rgb[0], shown.rgb[1], shown.rgb[2]);
+  // An icon control that shows nothing but its background holds no icon.
+  bool blank = true;
+  for (std::size_t i = 3; blank && i < shown.rgb.size(); i += 3) {
+    blank = shown.rgb[i] == shown.rgb[0] && shown.rgb[i + 1] == shown.rgb[1] &&
+            shown.rgb[i + 2] == shown.rgb[2];
+  }
+  if (blank) return BoxIcon::None;
   const struct {
     LPCSTR id;
     BoxIcon icon;

@@ -155,7 +155,10 @@ bool WaitForWindowGone(HWND window, Milliseconds timeout = kWaitTimeout);
 
 // The icon a message box shows, told by its picture: the box's icon
 // control is compared, pixel for pixel, with the system's stock icons
-// (LoadIcon(NULL, IDI_...)) drawn on the control's background.
+// (LoadIcon(NULL, IDI_...)) drawn on the control's background (icon handles
+// are the program's own and mean nothing in the driver). None when the box
+// has no icon control or it shows only its background; Unknown when it
+// shows a picture other than the stock icons.
 enum class BoxIcon { None, Exclamation, Stop, Question, Information, Unknown };
 const char* ToString(BoxIcon icon);
 BoxIcon MessageBoxIcon(HWND box);
