@@ -45,8 +45,10 @@ class DialogControls final : public velorin::WizardControls {
   }
 
   void KeepFocusOnEnabledControl(int id) override {
-    // Only the active window has a keyboard focus to keep; an inactive one
-    // gets it back from the platform when it is activated again.
+    // Only the active window has a keyboard focus to keep; moving it in an
+    // inactive window would activate that window, taking the keyboard from
+    // whatever the user is working in. (A step moves by the user's action in
+    // this window, so that is no case the user meets.)
     if (::GetActiveWindow() != m_dialog.m_hWnd) return;
     HWND focus = ::GetFocus();
     if (focus != nullptr && ::IsChild(m_dialog.m_hWnd, focus) && ::IsWindowEnabled(focus)) return;

@@ -232,6 +232,37 @@ TEST_F(DialogFolder, OpenReturnsTheChosenFilesPath) {
   EXPECT_EQ(dialog.GetPathName(), Below("comets.txt").c_str());
 }
 
+// A choice that does not fit the buffer fails the dialog: DoModal says
+// IDCANCEL as for Cancel, and only GetDialogError tells the two apart.
+TEST_F(DialogFolder, FailureIsToldApartFromCancel) {
+  struct Case {
+    const char* name;
+    DWORD bufferSize;  // m_ofn.nMaxFile
+    bool choose;       // choose comets.txt, else Cancel
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"cancel", MAX_PATH, false, 0},
+      {"path longer than the buffer", 8, true, FNERR_BUFFERTOOSMALL},
+      {"path that fits", MAX_PATH, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFileDialog dialog(TRUE, "*.*", "*.*", 6, "*.*||", nullptr);
+    dialog.m_ofn.lpstrInitialDir = m_root.c_str();
+    dialog.m_ofn.lpstrTitle = kPlainTitle;
+    dialog.m_ofn.nMaxFile = c.bufferSize;
+    const INT_PTR result = RunModal(dialog, kPlainTitle, [&](HWND outer) {
+      if (!c.choose) return;  // RunModal cancels a dialog left open
+      SendMessageA(GetDlgItem(outer, cmb13), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("comets.txt"));
+      gui::PressDialogButton(outer, IDOK);
+      EXPECT_TRUE(gui::WaitForWindowGone(outer));
+    });
+    EXPECT_EQ(result, c.error == 0 && c.choose ? IDOK : IDCANCEL);
+    EXPECT_EQ(dialog.GetDialogError(), c.error);
+  }
+}
+
 // --- CSelectFolderDialog -----------------------------------------------------------
 
 class FolderPicker : public DialogFolder {
