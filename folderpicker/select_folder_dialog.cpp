@@ -32,12 +32,21 @@ constexpr const char* kTitle = "Sélectionner un répertoire";
 constexpr const char* kFolderLabel = "Répertoire courant:";
 constexpr const char* kOkCaption = "OK";
 
-// The check's file-system operations with the program's message box.
+// The check's file-system operations with the program's message box, owned
+// by the picker's outer window: the box stays above the picker and keeps it
+// disabled, even when the picker is not the active window (the platform's
+// choice of owner would then be the main window, leaving the picker usable
+// behind the box).
 class PickerFolderOperations final : public velorin::WindowsFolderOperations {
  public:
+  explicit PickerFolderOperations(HWND outer) noexcept : m_outer(outer) {}
+
   int ShowMessage(const std::string& text, unsigned type) noexcept override {
-    return AfxMessageBox(text.c_str(), type, 0);
+    return AfxMessageBoxOwnedBy(m_outer, text.c_str(), type, 0);
   }
+
+ private:
+  HWND m_outer;
 };
 
 // The rectangle of control `id` in the outer window's client coordinates;
@@ -207,7 +216,7 @@ LRESULT CALLBACK FolderDialogWndProc(HWND hWnd, UINT message, WPARAM wParam,
 
   CString typed;
   (void)CWnd::FromHandle(hWnd)->GetDlgItemText(kFolderEditId, typed);
-  PickerFolderOperations operations;
+  PickerFolderOperations operations(hWnd);
   const std::optional<std::string> accepted = velorin::CheckFolderChoice(
       std::string(typed.View()), [picker] { return std::string(picker->GetFolderPath().View()); },
       operations);

@@ -128,6 +128,12 @@ void CDialog::EndDialog(int result) noexcept {
   ::EndDialog(m_hWnd, result);
 }
 
+void CDialog::GotoDlgCtrl(CWnd* control) noexcept {
+  if (control == nullptr) return;
+  // WM_NEXTDLGCTL has no result to look at.
+  SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control->m_hWnd), TRUE);
+}
+
 void CDialog::OnOK() {
   if (!UpdateData(TRUE)) return;
   EndDialog(IDOK);

@@ -54,6 +54,12 @@ class CDialog : public CWnd {
   // Ends the modal run with `result` once the current message is handled.
   void EndDialog(int result) noexcept;
 
+  // Moves the keyboard focus to `control` (a child of the dialog) as the
+  // dialog manager does for Tab (WM_NEXTDLGCTL): an edit field gets its
+  // text selected, a push button the default frame while it has the focus.
+  // A null control changes nothing.
+  void GotoDlgCtrl(CWnd* control) noexcept;
+
  protected:
   virtual void DoDataExchange(CDataExchange* pDX);
   // OK (ID 1, also the Enter key): UpdateData(TRUE), and when that succeeds

@@ -38,10 +38,10 @@ INT_PTR CFileDialog::DoModal() noexcept {
   m_ofn.lpfnHook = &CFileDialog::HookProc;
   m_ofn.lCustData = reinterpret_cast<LPARAM>(this);
 
-  // FALSE is both Cancel and a failure of the dialog (CommDlgExtendedError
-  // tells them apart); either way nothing was chosen, which is all the
-  // callers act on.
+  // FALSE is both Cancel and a failure of the dialog; only the extended
+  // error, read at once, tells them apart (0 for Cancel).
   const BOOL chosen = m_bOpenFileDialog ? ::GetOpenFileNameA(&m_ofn) : ::GetSaveFileNameA(&m_ofn);
+  m_dwError = chosen ? 0 : ::CommDlgExtendedError();
   // The child window is gone by now and HandleDialogMessage has detached at
   // WM_NCDESTROY; this only covers a dialog that ended some other way.
   if (m_hWnd != nullptr) Detach();

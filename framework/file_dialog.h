@@ -40,10 +40,17 @@ class CFileDialog : public CDialog {
 
   // Runs the dialog until the user confirms or cancels. IDOK when a choice
   // was confirmed (or a derived class ended the outer window with IDOK);
-  // IDCANCEL on Cancel, on closing, and when the dialog could not run (no
-  // display, a bad parameter block): nothing was chosen then. The object is
+  // IDCANCEL on Cancel, on closing, and when the dialog failed (could not
+  // run, or the chosen path did not fit the buffer): nothing was chosen
+  // then, and GetDialogError tells a failure from Cancel. The object is
   // detached from the child window when it returns.
   INT_PTR DoModal() noexcept override;
+
+  // After DoModal: 0 when the user chose or cancelled; the dialog's
+  // CommDlgExtendedError code when it failed (FNERR_BUFFERTOOSMALL for a
+  // path longer than MAX_PATH - 1 characters, a CDERR_ code when it could
+  // not run).
+  DWORD GetDialogError() const noexcept { return m_dwError; }
 
   // The full path that the user chose; after anything but IDOK, the initial
   // file name.
@@ -82,6 +89,7 @@ class CFileDialog : public CDialog {
   void OnDialogNotify(const OFNOTIFYA& notify) noexcept;
 
   BOOL m_bOpenFileDialog;
+  DWORD m_dwError = 0;
   std::string m_strDefExt;
   // The filter in the system's form: NUL after each description and each
   // pattern, and one more at the end.

@@ -98,9 +98,13 @@ int AfxWinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) noexcept {
   return app->Run();
 }
 
-int AfxMessageBox(const char* text, UINT type, UINT) noexcept {
+int AfxMessageBox(const char* text, UINT type, UINT helpContext) noexcept {
+  return AfxMessageBoxOwnedBy(nullptr, text, type, helpContext);
+}
+
+int AfxMessageBoxOwnedBy(HWND owner, const char* text, UINT type, UINT) noexcept {
   CWinApp* app = AfxGetApp();
-  HWND owner = ::GetActiveWindow();
+  if (owner == nullptr) owner = ::GetActiveWindow();
   if (owner == nullptr && app != nullptr && app->m_pMainWnd != nullptr) {
     owner = app->m_pMainWnd->m_hWnd;
   }

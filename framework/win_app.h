@@ -73,3 +73,10 @@ int AfxWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int sh
 // program has no help file. Returns the button pressed (IDOK, IDYES, ...),
 // 0 when the box could not be shown.
 int AfxMessageBox(const char* text, UINT type = MB_OK, UINT helpContext = 0) noexcept;
+
+// As AfxMessageBox, owned by `owner` whatever window is active: the box
+// stays above it and keeps it disabled until the box is closed (a modal
+// window of the program's own, such as the folder picker, over which the
+// box must stay). A null owner gives AfxMessageBox's choice.
+int AfxMessageBoxOwnedBy(HWND owner, const char* text, UINT type = MB_OK,
+                         UINT helpContext = 0) noexcept;

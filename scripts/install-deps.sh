@@ -13,11 +13,13 @@ packages=(
   wine wine64                         # running the Windows build
   g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-i686-linux-gnu  # Linux cross builds
   qemu-user                           # running them, and x86 without AVX2
+  fonts-wine                          # Wine's own fonts (MS Sans Serif, Marlett): the dialogs as on Windows
+  locales                             # the French locale the Wine session runs in
   xvfb xdotool imagemagick x11-apps   # virtual display and screenshots
   zip                                 # the Windows package
   procps psmisc util-linux            # pgrep/pkill, fuser, flock
   e2fsprogs                           # mkfs.ext4, for the power-cut tests
-  python3                             # the icon generator, checked by a test
+  python3                             # the icon generator (resources/make_icon.py), the CSV read-back test
 )
 
 missing=()
@@ -31,6 +33,15 @@ if ((${#missing[@]})); then
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The Wine session runs in French (system dialogs and message boxes in French,
+# as on a French Windows). Wine needs the locale installed: with LANG naming a
+# missing one, accented Unix file names come out garbled.
+if ! locale -a 2>/dev/null | grep -qix 'fr_FR.utf-\?8'; then
+  echo "Generating the locale fr_FR.UTF-8"
+  sudo_cmd=(); [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" localedef -i fr_FR -c -f UTF-8 fr_FR.UTF-8
 fi
 
 # The posix-threads variant of the cross compiler has std::thread and the

@@ -18,8 +18,16 @@
 # DIR/session.env holds the variables; cmake/wine-run.sh sources it.
 # Environment: VELORIN_XVFB_FIRST_DISPLAY (default 90), the first display
 # number tried; VELORIN_WINE_DISPLAY, an X display to use instead of a new
-# Xvfb (e.g. :0, to see the windows); VELORIN_WINE_LANG (default C.UTF-8),
-# the locale Wine runs in.
+# Xvfb (e.g. :0, to see the windows); VELORIN_WINE_LANG (default
+# fr_FR.UTF-8, so that the system's dialogs and message boxes speak French as
+# on a French Windows), the locale Wine runs in; it must be installed
+# (scripts/install-deps.sh generates fr_FR.UTF-8).
+#
+# The prefix gets Wine's own fonts (Debian's fonts-wine) in its
+# windows/Fonts folder: this Wine does not load them from where the package
+# puts them, and without them the dialogs' "MS Sans Serif" falls back to a
+# wider font that cuts the labels, and the caption buttons lose Marlett's
+# symbols.
 set -euo pipefail
 
 die() { echo "wine-session: $*" >&2; exit 1; }
@@ -34,6 +42,8 @@ find_wine_tools() {
   wineserver=/usr/lib/wine/wineserver64
   [ -x "$wineserver" ] || wineserver=$(command -v wineserver) || die "wineserver not found"
   command -v Xvfb >/dev/null || die "Xvfb not found (Debian: apt-get install xvfb)"
+  [ -f "$wine_fonts_dir/marlett.ttf" ] && [ -f "$wine_fonts_dir/sserife.fon" ] ||
+    die "Wine's fonts are missing from $wine_fonts_dir (Debian: apt-get install fonts-wine)"
 }
 
 # Polls until the command succeeds, for at most $1 seconds; gives up at once
@@ -53,6 +63,28 @@ wait_until() {
 }
 
 is_alive() { [ -n "${1:-}" ] && kill -0 "$1" 2>/dev/null; }
+
+# True when the locale $1 is installed ("fr_FR.UTF-8" matches "fr_FR.utf8").
+locale_installed() {
+  local wanted have
+  wanted=$(normalised_locale "$1")
+  while IFS= read -r have; do
+    [ "$(normalised_locale "$have")" = "$wanted" ] && return 0
+  done < <(locale -a 2>/dev/null)
+  return 1
+}
+normalised_locale() { local l=${1,,}; echo "${l//-/}"; }
+
+# Wine's own fonts, where Debian's fonts-wine installs them.
+wine_fonts_dir=/usr/share/wine/fonts
+
+# Copies Wine's own fonts into the prefix, where this Wine looks for them.
+install_wine_fonts() {
+  local fonts="$prefix/drive_c/windows/Fonts"
+  mkdir -p "$fonts"
+  cp -u "$wine_fonts_dir"/*.ttf "$wine_fonts_dir"/*.fon "$fonts"/ ||
+    die "could not copy Wine's fonts into $fonts"
+}
 
 # The socket of the server with process id $1. The server works in the folder
 # of its socket (where that folder lies differs between Wine builds).
@@ -106,6 +138,7 @@ write_env() {
     printf "export WINEDLLOVERRIDES='mscoree,mshtml='\n"
     printf "export DISPLAY='%s'\n" "$display"
     printf "export LANG='%s'\n" "$lang"
+    printf "export LC_ALL='%s'\n" "$lang"
     printf "export VELORIN_WINE64='%s'\n" "$wine64"
     printf "export WINELOADER='%s'\n" "$wine64"
     printf "export VELORIN_WINESERVER='%s'\n" "$wineserver"
@@ -133,7 +166,9 @@ session_alive() {
 start_session() {
   local mode=$1 log="$dir/session.log"
   find_wine_tools
-  lang=${VELORIN_WINE_LANG:-C.UTF-8}
+  lang=${VELORIN_WINE_LANG:-fr_FR.UTF-8}
+  locale_installed "$lang" ||
+    die "the locale $lang is not installed (scripts/install-deps.sh generates fr_FR.UTF-8)"
   prefix="$dir/prefix"
   if [ "$mode" = fresh ]; then rm -rf "$prefix"; fi
   mkdir -p "$prefix"
@@ -147,7 +182,7 @@ start_session() {
   fi
 
   export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-    DISPLAY="$display" LANG="$lang" WINELOADER="$wine64"
+    DISPLAY="$display" LANG="$lang" LC_ALL="$lang" WINELOADER="$wine64"
   local persist=-p
   [ "$mode" = reuse ] && persist="-p${VELORIN_WINE_LINGER:-120}"
   # In the foreground (-f) so that its process id is ours to wait for.
@@ -159,6 +194,9 @@ start_session() {
   # going to the log: a helper started later by a test would inherit, and hold
   # open, the test's output pipe.
   "$wine64" wineboot --init </dev/null >>"$log" 2>&1 9>&- || die "wineboot failed (see $log)"
+  # Every program started from now on finds them; the helpers that wineboot
+  # started draw no text.
+  install_wine_fonts
   # No window manager runs on Xvfb: Wine draws the window frames itself, and
   # closing a window no longer waits for a manager's answer. On a display of
   # the user's, the windows stay under the user's window manager.

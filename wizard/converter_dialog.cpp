@@ -4,6 +4,7 @@
 
 #include "element_file.h"
 #include "file_dialog.h"
+#include "file_dialog_message.h"
 #include "icon_position.h"
 #include "name_preview.h"
 #include "resource.h"
@@ -20,7 +21,7 @@ std::string ToStdString(const CString& text) { return std::string(text.View()); 
 // The wizard logic's view of the dialog: its controls by ID.
 class DialogControls final : public velorin::WizardControls {
  public:
-  explicit DialogControls(CWnd& dialog) noexcept : m_dialog(dialog) {}
+  explicit DialogControls(CDialog& dialog) noexcept : m_dialog(dialog) {}
 
   std::string GetControlText(int id) override {
     CString text;
@@ -45,8 +46,19 @@ class DialogControls final : public velorin::WizardControls {
     AfxMessageBox(text, type, 0);
   }
 
+  void KeepFocusOnEnabledControl(int id) override {
+    // Only the active window has a keyboard focus to keep; moving it in an
+    // inactive window would activate that window, taking the keyboard from
+    // whatever the user is working in. (A step moves by the user's action in
+    // this window, so that is no case the user meets.)
+    if (::GetActiveWindow() != m_dialog.m_hWnd) return;
+    HWND focus = ::GetFocus();
+    if (focus != nullptr && ::IsChild(m_dialog.m_hWnd, focus) && ::IsWindowEnabled(focus)) return;
+    m_dialog.GotoDlgCtrl(m_dialog.GetDlgItem(id));
+  }
+
  private:
-  CWnd& m_dialog;
+  CDialog& m_dialog;
 };
 
 // Appends the preview's names to the list box. The list does not repaint
@@ -96,6 +108,14 @@ bool SourceMayBeConverted(const std::string& sourcePath) {
   if (layout == velorin::SourceLayout::Skymap) return true;
   const std::string question = velorin::NotSkymapQuestion(sourcePath, layout);
   return AfxMessageBox(question.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, 0) == IDYES;
+}
+
+// After a run of `dialog` that chose nothing: a failure (not Cancel) is told
+// to the user, so that it does not pass for a Cancel.
+void ReportFileDialogFailure(const CFileDialog& dialog) {
+  const DWORD error = dialog.GetDialogError();
+  if (error == 0) return;
+  AfxMessageBox(velorin::FileDialogFailureMessage(error, MAX_PATH - 1).c_str(), MB_OK, 0);
 }
 
 }  // namespace
@@ -191,7 +211,10 @@ void CConverterDialog::OnPrevious() {
 
 void CConverterDialog::OnBrowseSource() {
   CFileDialog dialog(TRUE, "*.*", "*.*", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "*.*||", this);
-  if (dialog.DoModal() != IDOK) return;
+  if (dialog.DoModal() != IDOK) {
+    ReportFileDialogFailure(dialog);
+    return;
+  }
 
   SetDlgItemText(IDC_SOURCE_PATH, dialog.GetPathName());
   // The preview reads the path as the field holds it, as the conversion
@@ -214,6 +237,9 @@ void CConverterDialog::OnBrowseSource() {
 
 void CConverterDialog::OnBrowseDestination() {
   CSelectFolderDialog dialog(nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, this);
-  if (dialog.DoModal() != IDOK) return;
+  if (dialog.DoModal() != IDOK) {
+    ReportFileDialogFailure(dialog);
+    return;
+  }
   SetDlgItemText(IDC_DESTINATION_FOLDER, dialog.GetSelectedFolder());
 }

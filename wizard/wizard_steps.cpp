@@ -20,6 +20,9 @@ constexpr bool kRowEnabled[kWizardStepCount][5] = {
 
 constexpr std::int16_t kLastStep = kWizardStepCount - 1;
 
+constexpr int kFocusAfterMove[kWizardStepCount] = {IDC_NEXT, IDC_BROWSE_SOURCE,
+                                                   IDC_BROWSE_DESTINATION, IDC_CREATE_DATA_FILE};
+
 // Next's check before entering the step that needs field `id`: shows
 // `message` and steps back when the field is empty.
 bool FieldFilledOrStepBack(std::int16_t& step, WizardControls& controls, int id,
@@ -71,6 +74,7 @@ void NextStep(std::int16_t& step, WizardControls& controls) {
   }
   if (step > 0) controls.EnableControl(IDC_PREVIOUS, true);
   if (step == kLastStep) controls.EnableControl(IDC_NEXT, false);
+  if (step >= 0 && step <= kLastStep) controls.KeepFocusOnEnabledControl(FocusAfterMove(step));
 }
 
 void PreviousStep(std::int16_t& step, WizardControls& controls) {
@@ -81,6 +85,12 @@ void PreviousStep(std::int16_t& step, WizardControls& controls) {
   }
   if (step == 0) controls.EnableControl(IDC_PREVIOUS, false);
   if (step < kLastStep) controls.EnableControl(IDC_NEXT, true);
+  if (step >= 0 && step <= kLastStep) controls.KeepFocusOnEnabledControl(FocusAfterMove(step));
+}
+
+int FocusAfterMove(int step) noexcept {
+  if (step < 0 || step > kLastStep) return -1;
+  return kFocusAfterMove[step];
 }
 
 }  // namespace velorin

@@ -13,8 +13,8 @@ namespace velorin {
 // Message box type of the checks' messages: one OK button (MB_OK).
 constexpr unsigned kMessageBoxOk = 0;
 
-// The four operations of the main dialog that the steps use, on the
-// dialog's control IDs (resource.h).
+// The operations of the main dialog that the steps use, on the dialog's
+// control IDs (resource.h).
 class WizardControls {
  public:
   // The whole current text of control `id`; "" when it is empty.
@@ -25,6 +25,12 @@ class WizardControls {
   virtual void EnableControl(int id, bool enable) = 0;
   // A modal message box of `type` with `text`; returns once it is closed.
   virtual void ShowMessage(const char* text, unsigned type) = 0;
+  // When no enabled control of the window has the keyboard focus (a control
+  // that had it has just been disabled, which leaves the focus nowhere),
+  // moves it to control `id`, as Tab would, so that it shows the focus frame
+  // (a push button also takes the default frame while it has the focus).
+  // Otherwise the focus stays where it is.
+  virtual void KeepFocusOnEnabledControl(int id) = 0;
 
  protected:
   ~WizardControls() = default;
@@ -38,6 +44,11 @@ class WizardControls {
 // (The template creates the other controls of step 0 as they must be.)
 void StartWizard(std::int16_t& step, WizardControls& controls);
 
+// After every move the keyboard focus is on an enabled control: where the
+// move disabled the control that had it (Next on the way to step 3,
+// Previous on the way to step 0, or a field of the step left), it goes to
+// the new step's next action, FocusAfterMove(step).
+
 // Next: one step forward. Entering step 2 needs a source path, step 3 a
 // destination folder: with the field empty the check's message is shown and
 // the step and every control stay as they were.
@@ -46,5 +57,11 @@ void NextStep(std::int16_t& step, WizardControls& controls);
 // Previous: one step back; sets all five working controls and the panel to
 // the new step's row. Makes no check.
 void PreviousStep(std::int16_t& step, WizardControls& controls);
+
+// The control that takes a lost focus at `step` (0 to 3): the action the
+// step's instructions ask for next: Next at the introduction, the browse
+// buttons at the two choosing steps, "Créer fichier données" at the last.
+// -1 for any other value.
+int FocusAfterMove(int step) noexcept;
 
 }  // namespace velorin

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "gui_driver.h"
 #include "select_folder_dialog.h"
 #include "test_files.h"
+#include "text_layout.h"
 
 namespace velorin {
 namespace {
@@ -230,6 +232,37 @@ TEST_F(DialogFolder, OpenReturnsTheChosenFilesPath) {
   EXPECT_EQ(dialog.GetPathName(), Below("comets.txt").c_str());
 }
 
+// A choice that does not fit the buffer fails the dialog: DoModal says
+// IDCANCEL as for Cancel, and only GetDialogError tells the two apart.
+TEST_F(DialogFolder, FailureIsToldApartFromCancel) {
+  struct Case {
+    const char* name;
+    DWORD bufferSize;  // m_ofn.nMaxFile
+    bool choose;       // choose comets.txt, else Cancel
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"cancel", MAX_PATH, false, 0},
+      {"path longer than the buffer", 8, true, FNERR_BUFFERTOOSMALL},
+      {"path that fits", MAX_PATH, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFileDialog dialog(TRUE, "*.*", "*.*", 6, "*.*||", nullptr);
+    dialog.m_ofn.lpstrInitialDir = m_root.c_str();
+    dialog.m_ofn.lpstrTitle = kPlainTitle;
+    dialog.m_ofn.nMaxFile = c.bufferSize;
+    const INT_PTR result = RunModal(dialog, kPlainTitle, [&](HWND outer) {
+      if (!c.choose) return;  // RunModal cancels a dialog left open
+      SendMessageA(GetDlgItem(outer, cmb13), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("comets.txt"));
+      gui::PressDialogButton(outer, IDOK);
+      EXPECT_TRUE(gui::WaitForWindowGone(outer));
+    });
+    EXPECT_EQ(result, c.error == 0 && c.choose ? IDOK : IDCANCEL);
+    EXPECT_EQ(dialog.GetDialogError(), c.error);
+  }
+}
+
 // --- CSelectFolderDialog -----------------------------------------------------------
 
 class FolderPicker : public DialogFolder {
@@ -344,6 +377,36 @@ TEST_F(FolderPicker, ReworksTheDialogIntoAFolderChooser) {
   });
   EXPECT_EQ(result, IDCANCEL);
   EXPECT_EQ(picker.GetSelectedFolder(), "");
+}
+
+// Wine 8.0's French translation of the open-file dialog labels the folder
+// list "&Rechercher dans :" in a control made for the English "Look &in:":
+// the system's own dialog shows only "Rechercher", in the picker as in the
+// source browse's dialog. The picker leaves the system's controls that the
+// design does not rework as the system made them, so this one label is
+// reported rather than failed; any other text that does not fit fails.
+bool IsWinesCutLookInLabel(const gui::StaticTextLayout& text) {
+  return text.id == stc4 && text.text == "&Rechercher dans\xA0:";
+}
+
+// Every text the picker shows, its own label and the system's, whole in its
+// control's font and rectangle.
+TEST_F(FolderPicker, EveryStaticTextShowsWhole) {
+  CSelectFolderDialog picker(m_root.c_str(), 6, nullptr);
+  RunPicker(picker, [&](HWND outer) {
+    const std::vector<gui::StaticTextLayout> texts = gui::LayOutStaticTexts(outer);
+    bool ownLabel = false;
+    for (const gui::StaticTextLayout& text : texts) {
+      if (!text.Fits() && IsWinesCutLookInLabel(text)) {
+        std::printf("[ NOTE     ] the system's label is cut: %s\n", gui::Describe(text).c_str());
+        continue;
+      }
+      EXPECT_TRUE(text.Fits()) << gui::Describe(text);
+      ownLabel = ownLabel || (text.id == stc3 && text.text == "Répertoire courant:");
+    }
+    EXPECT_TRUE(ownLabel) << "the label \"Répertoire courant:\" was not measured";
+    EXPECT_GE(texts.size(), 2u) << "the system's own labels were not measured";
+  });
 }
 
 TEST_F(FolderPicker, EditBoxFollowsTheOpenedFolderAndOkTakesIt) {

@@ -1,6 +1,12 @@
 // velorin.exe end to end with its two browse buttons: the open-file dialog
 // and the name preview, the folder picker with its folder check, and the
-// typical run of the wizard without typing a path into the main window.
+// typical run of the wizard without typing a path into the main window. The
+// dialogs are the ones the program opens, checked as they come (caption,
+// file types, controls shown and hidden, first folder), and used through
+// their lists as a person uses them.
+#include <windows.h>
+#include <dlgs.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +17,9 @@
 #include <vector>
 
 #include "element_file.h"
+#include "file_dialog_message.h"
 #include "gui_driver.h"
+#include "program_resources.h"
 #include "velorin_session.h"
 
 namespace velorin::gui {
@@ -24,6 +32,8 @@ constexpr int kFileTypeList = 0x470;   // cmb1
 constexpr int kFileNameCombo = 0x47C;  // cmb13, the file-name box since Windows 2000
 constexpr int kFileNameEdit = 0x480;   // edt1, the file-name box before that
 constexpr int kFileList = 0x460;       // lst1
+constexpr int kReadOnlyBox = 0x410;    // chx1
+constexpr int kShellView = 0x461;      // lst2, the visible list
 // The folder picker's own edit box.
 constexpr int kFolderEdit = 102;
 // The "up one level" command of the dialog's toolbar.
@@ -47,6 +57,17 @@ std::vector<std::string> ExpectedNames(const std::string& path) {
   return names;
 }
 
+// The caption the system gives an open-file dialog whose program sets none:
+// the one of its own Explorer-style template, in the session's language.
+std::string SystemOpenDialogCaption() {
+  const ResourceModule comdlg32("comdlg32.dll");
+  const std::optional<std::string> bytes =
+      comdlg32.Bytes(RT_DIALOG, MAKEINTRESOURCEA(NEWFILEOPENORD));
+  const std::optional<DialogTemplate> dialog =
+      bytes ? ParseDialogTemplate(*bytes) : std::nullopt;
+  return dialog ? dialog->title : std::string("(no template)");
+}
+
 RECT ClientRectOf(HWND dialog, int id) {
   RECT rect{};
   HWND control = GetDlgItem(dialog, id);
@@ -63,42 +84,119 @@ bool IsControlVisible(HWND dialog, int id) {
 
 class Browsing : public VelorinScenario {
  protected:
-  // The open-file dialog over the main window, once it is on the screen.
+  // The open-file dialog over the main window, once it is on the screen and
+  // lists the folder it opened in.
   HWND WaitForFileDialog() {
     HWND dialog = nullptr;
     EXPECT_TRUE(WaitFor([&] {
       dialog = FindOwnedDialog(Main());
-      return dialog != nullptr && GetDlgItem(dialog, kFileList) != nullptr;
+      return dialog != nullptr && GetDlgItem(dialog, kFileList) != nullptr &&
+             FileListView(dialog) != nullptr && !FileDialogFolder(dialog).empty();
     })) << "no open-file dialog appeared";
     return dialog;
   }
 
-  // The folder picker over the main window, once its rework is done.
+  // The folder picker over the main window, once its rework is done and its
+  // box shows the first folder.
   HWND WaitForPicker() {
     HWND dialog = nullptr;
     EXPECT_TRUE(WaitFor([&] {
       dialog = FindOwnedDialog(Main());
       return dialog != nullptr && WindowText(dialog) == kPickerTitle &&
-             GetDlgItem(dialog, kFolderEdit) != nullptr;
+             GetDlgItem(dialog, kFolderEdit) != nullptr &&
+             !ControlText(dialog, kFolderEdit).empty();
     })) << "no folder picker appeared";
     return dialog;
   }
 
-  // Types `path` into the file-name box and presses Open, as a person would.
-  void ChooseFile(HWND dialog, const std::string& path) {
-    const int box = GetDlgItem(dialog, kFileNameEdit) != nullptr ? kFileNameEdit : kFileNameCombo;
-    ASSERT_TRUE(SetControlText(dialog, box, path));
-    ASSERT_EQ(ControlText(dialog, box), path);
+  // The source browse's dialog as the program opens it: the system's own
+  // caption (the program gives none), the one file type "*.*", the
+  // file-name box with "*.*", no read-only box, and the folder the program
+  // runs in (it gives no first folder, and the session has no history).
+  void ExpectTheSourceDialog(HWND dialog) {
+    EXPECT_EQ(WindowText(dialog), SystemOpenDialogCaption());
+    EXPECT_EQ(ComboBoxItems(GetDlgItem(dialog, kFileTypeList)), std::vector<std::string>{"*.*"});
+    for (const int shown : {kFileTypeLabel, kFileTypeList, kFileNameLabel, kFileNameCombo,
+                            kShellView, IDOK, IDCANCEL}) {
+      EXPECT_TRUE(IsControlVisible(dialog, shown)) << "control " << shown << " is hidden";
+    }
+    EXPECT_FALSE(IsControlVisible(dialog, kReadOnlyBox)) << "the read-only box is shown";
+    EXPECT_EQ(ControlText(dialog, kFileNameCombo), "*.*");
+    EXPECT_EQ(FileDialogFolder(dialog), WorkFolder());
+  }
+
+  // The picker as the destination browse opens it: its own caption, no
+  // file-type list, no file-name box, no read-only box, its folder box and
+  // label, and the folder the program runs in, in the list and in the box.
+  void ExpectThePicker(HWND picker) {
+    EXPECT_EQ(WindowText(picker), kPickerTitle);
+    for (const int hidden : {kFileTypeLabel, kFileTypeList, kFileNameCombo, kReadOnlyBox}) {
+      EXPECT_FALSE(IsControlVisible(picker, hidden)) << "control " << hidden << " is shown";
+    }
+    EXPECT_EQ(GetDlgItem(picker, kFileNameEdit), nullptr);
+    for (const int shown : {kFileNameLabel, kFolderEdit, kShellView, IDOK, IDCANCEL}) {
+      EXPECT_TRUE(IsControlVisible(picker, shown)) << "control " << shown << " is hidden";
+    }
+    EXPECT_EQ(ControlText(picker, kFileNameLabel), "Répertoire courant:");
+    EXPECT_EQ(ControlText(picker, IDOK), "OK");
+    EXPECT_EQ(FileDialogFolder(picker), WorkFolder());
+    EXPECT_EQ(ControlText(picker, kFolderEdit), WorkFolder());
+  }
+
+  // Selects `name` in the dialog's list with a click and presses Open, as a
+  // person would.
+  void ChooseListedFile(HWND dialog, const std::string& name) {
+    HWND list = FileListView(dialog);
+    int index = -1;
+    ASSERT_TRUE(WaitFor([&] { return (index = FindListViewItem(list, name)) >= 0; }))
+        << name << " is not listed; the list holds " << ListViewItems(list).size() << " entries";
+    ASSERT_TRUE(ClickListViewItem(list, index));
+    ASSERT_TRUE(WaitFor([&] { return SelectedListViewItems(list) == std::vector<int>{index}; }))
+        << name << " was not selected";
+    // Selecting a file puts its name into the file-name box.
+    ASSERT_TRUE(WaitFor([&] { return ControlText(dialog, kFileNameCombo) == name; }))
+        << "the file-name box shows " << ControlText(dialog, kFileNameCombo);
     ASSERT_TRUE(PressDialogButton(dialog, IDOK));
     ASSERT_TRUE(WaitForWindowGone(dialog)) << "the open-file dialog did not close";
     ASSERT_TRUE(Sync(Main()));
   }
 
-  void BrowseSource(const std::string& path) {
+  // Opens the listed folder `name` with a double click and waits until the
+  // dialog shows it.
+  void OpenListedFolder(HWND dialog, const std::string& name) {
+    HWND list = FileListView(dialog);
+    const std::string folder = JoinPath(FileDialogFolder(dialog), name);
+    int index = -1;
+    ASSERT_TRUE(WaitFor([&] { return (index = FindListViewItem(list, name)) >= 0; }))
+        << name << " is not listed";
+    ASSERT_TRUE(DoubleClickListViewItem(list, index));
+    ASSERT_TRUE(WaitFor([&] { return FileDialogFolder(dialog) == folder; }))
+        << "the dialog shows " << FileDialogFolder(dialog) << ", not " << folder;
+  }
+
+  // Types `path` into the file-name box and presses Open.
+  void TypeFileNameAndOpen(HWND dialog, const std::string& path) {
+    ASSERT_TRUE(SetControlText(dialog, kFileNameCombo, path));
+    ASSERT_EQ(ControlText(dialog, kFileNameCombo), path);
+    ASSERT_TRUE(PressDialogButton(dialog, IDOK));
+    ASSERT_TRUE(WaitForWindowGone(dialog)) << "the open-file dialog did not close";
+    ASSERT_TRUE(Sync(Main()));
+  }
+
+  // The source browse with a file of the working folder, chosen in the list.
+  void BrowseListedSource(const std::string& name) {
     ASSERT_TRUE(PostClick(Main(), kBrowseSource));
     HWND dialog = WaitForFileDialog();
     ASSERT_NE(dialog, nullptr);
-    ASSERT_NO_FATAL_FAILURE(ChooseFile(dialog, path));
+    ASSERT_NO_FATAL_FAILURE(ChooseListedFile(dialog, name));
+  }
+
+  // The source browse with a path typed into the file-name box.
+  void BrowseTypedSource(const std::string& path) {
+    ASSERT_TRUE(PostClick(Main(), kBrowseSource));
+    HWND dialog = WaitForFileDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NO_FATAL_FAILURE(TypeFileNameAndOpen(dialog, path));
   }
 
   // Types `folder` into the picker's edit box and presses OK.
@@ -106,31 +204,43 @@ class Browsing : public VelorinScenario {
     ASSERT_TRUE(SetControlText(picker, kFolderEdit, folder));
     ASSERT_TRUE(PressDialogButton(picker, IDOK));
   }
+
+  // The sample element file, copied into the working folder.
+  std::string CopySampleHere(const std::string& name) {
+    std::string sample;
+    EXPECT_TRUE(ReadFileBytes(SampleSourcePath(), sample));
+    EXPECT_TRUE(WriteFileBytes(WorkPath(name), sample));
+    return WorkPath(name);
+  }
 };
 
 TEST_F(Browsing, SourceBrowseFillsTheFieldAndAppendsTheNamesEachTime) {
-  const std::string source = SampleSourcePath();
+  const std::string source = CopySampleHere("Soft01Cmt.txt");
+  ASSERT_TRUE(CreateDirectoryA(WorkPath("Bases").c_str(), nullptr));
   const std::vector<std::string> names = ExpectedNames(source);
   ASSERT_EQ(names.size(), 33u);
   ASSERT_NO_FATAL_FAILURE(GoToStep(1, "", ""));
 
-  // Cancel changes nothing.
+  // The dialog as the program opens it; Cancel changes nothing.
   ASSERT_TRUE(PostClick(Main(), kBrowseSource));
   HWND dialog = WaitForFileDialog();
   ASSERT_NE(dialog, nullptr);
+  ExpectTheSourceDialog(dialog);
+  EXPECT_EQ(ListViewItems(FileListView(dialog)),
+            (std::vector<std::string>{"Bases", "Soft01Cmt.txt"}));
   Screenshot("open-file-dialog", dialog);
   ASSERT_NO_FATAL_FAILURE(Dismiss(dialog, IDCANCEL));
   EXPECT_EQ(ControlText(Main(), kSourcePath), "");
   EXPECT_EQ(ListBoxCount(Control(Main(), kNameList)), 0);
 
-  ASSERT_NO_FATAL_FAILURE(BrowseSource(source));
+  ASSERT_NO_FATAL_FAILURE(BrowseListedSource("Soft01Cmt.txt"));
   EXPECT_EQ(ControlText(Main(), kSourcePath), source);
   EXPECT_EQ(ListBoxItems(Control(Main(), kNameList)), names);
   ExpectStep(1);
   Screenshot("main-with-name-list");
 
   // The same file again: its names once more, after the first ones.
-  ASSERT_NO_FATAL_FAILURE(BrowseSource(source));
+  ASSERT_NO_FATAL_FAILURE(BrowseListedSource("Soft01Cmt.txt"));
   std::vector<std::string> twice = names;
   twice.insert(twice.end(), names.begin(), names.end());
   EXPECT_EQ(ListBoxItems(Control(Main(), kNameList)), twice);
@@ -141,12 +251,13 @@ TEST_F(Browsing, SourceBrowseFillsTheFieldAndAppendsTheNamesEachTime) {
 TEST_F(Browsing, SourceThatCannotBeOpenedIsNamedAndListsNothing) {
   const std::string source = WorkPath("Soft01Cmt.txt");  // no such file
   ASSERT_NO_FATAL_FAILURE(GoToStep(1, "", ""));
-  ASSERT_NO_FATAL_FAILURE(BrowseSource(source));
+  ASSERT_NO_FATAL_FAILURE(BrowseTypedSource(source));
 
   MessageBoxView box;
   HWND window = WaitForMessageBox(box);
   ASSERT_NE(window, nullptr);
-  EXPECT_TRUE(IsProgramMessageBox(box, "Erreur de l'ouverture du fichier " + source, {IDOK}));
+  EXPECT_TRUE(IsProgramMessageBox(box, "Erreur de l'ouverture du fichier " + source, {IDOK},
+                                  BoxIcon::Exclamation));
   ASSERT_NO_FATAL_FAILURE(Dismiss(window));
 
   EXPECT_EQ(ControlText(Main(), kSourcePath), source);
@@ -155,14 +266,49 @@ TEST_F(Browsing, SourceThatCannotBeOpenedIsNamedAndListsNothing) {
   EXPECT_TRUE(FolderEntries(WorkFolder()).empty());
 }
 
+// A path longer than the program's buffer makes the dialog fail: the user
+// is told, in French, and nothing changes (it used to pass for a Cancel).
+// The path is the shortest that does not fit, MAX_PATH characters: Wine
+// 8.0's dialog itself overruns its own buffers with longer ones and ends
+// the program.
+TEST_F(Browsing, PathLongerThanTheBufferIsReportedNotTakenForCancel) {
+  // The folders exist, so that the dialog takes the name as a file to open.
+  std::string folder = WorkFolder();
+  while (folder.size() < 200) {
+    folder = JoinPath(folder, std::string(30, 'd'));
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
+  }
+  const std::string path =
+      JoinPath(folder, std::string(MAX_PATH - 5 - folder.size(), 'n') + ".txt");
+  ASSERT_EQ(path.size(), static_cast<std::size_t>(MAX_PATH));
+  ASSERT_NO_FATAL_FAILURE(GoToStep(1, "", ""));
+  ASSERT_NO_FATAL_FAILURE(BrowseTypedSource(path));
+
+  MessageBoxView box;
+  HWND window = WaitForMessageBox(box);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(IsProgramMessageBox(box,
+                                  FileDialogFailureMessage(kFileDialogBufferTooSmall, MAX_PATH - 1),
+                                  {IDOK}, BoxIcon::Exclamation));
+  Screenshot("message-path-too-long", window);
+  ASSERT_NO_FATAL_FAILURE(Dismiss(window));
+
+  EXPECT_EQ(ControlText(Main(), kSourcePath), "");
+  EXPECT_EQ(ListBoxCount(Control(Main(), kNameList)), 0);
+  ExpectStep(1);
+}
+
 TEST_F(Browsing, FolderPickerIsTheReworkedOpenFileDialog) {
+  ASSERT_TRUE(CreateDirectoryA(WorkPath("Bases").c_str(), nullptr));
+  ASSERT_TRUE(WriteFileBytes(WorkPath("Soft01Cmt.txt"), "not listed"));
   ASSERT_NO_FATAL_FAILURE(GoToStep(2, "Z:\\Soft01Cmt.txt", ""));
   ASSERT_TRUE(PostClick(Main(), kBrowseDestination));
   HWND picker = WaitForPicker();
   ASSERT_NE(picker, nullptr);
+  ExpectThePicker(picker);
+  EXPECT_EQ(ListViewItems(FileListView(picker)), std::vector<std::string>{"Bases"})
+      << "only the folders are listed";
 
-  EXPECT_EQ(ControlText(picker, kFileNameLabel), "Répertoire courant:");
-  EXPECT_EQ(ControlText(picker, IDOK), "OK");
   const RECT ok = ClientRectOf(picker, IDOK);
   const RECT cancel = ClientRectOf(picker, IDCANCEL);
   EXPECT_EQ(ok.right, cancel.left - 4);
@@ -171,33 +317,22 @@ TEST_F(Browsing, FolderPickerIsTheReworkedOpenFileDialog) {
   if (cancel.top - list.top > 45) {
     EXPECT_EQ(list.bottom, cancel.top - 20);
   }
-
   HWND edit = Control(picker, kFolderEdit);
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(ClassName(edit), "Edit");
-  EXPECT_TRUE(IsWindowVisible(edit));
   EXPECT_TRUE(GetWindowLongA(edit, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
-  for (const int hidden : {kFileNameCombo, kFileNameEdit, kFileTypeLabel, kFileTypeList}) {
-    EXPECT_FALSE(IsControlVisible(picker, hidden)) << "control " << hidden;
-  }
-
-  // The box follows the folder shown: the first one as soon as the dialog
-  // shows it (the platform chooses it: the current folder, or the one last
-  // used), then its parent after "up one level", whatever was typed.
-  std::string first;
-  EXPECT_TRUE(WaitFor([&] {
-    first = ControlText(picker, kFolderEdit);
-    return !first.empty();
-  })) << "the box stayed empty";
-  EXPECT_TRUE(FolderExists(first)) << first;
   Screenshot("folder-picker", picker);
+
+  // The box follows the folder shown, whatever was typed: the folder opened
+  // in the list, then its parent after "up one level".
+  ASSERT_TRUE(SetControlText(picker, kFolderEdit, "typed, then replaced"));
+  ASSERT_NO_FATAL_FAILURE(OpenListedFolder(picker, "Bases"));
+  EXPECT_TRUE(WaitFor([&] { return ControlText(picker, kFolderEdit) == WorkPath("Bases"); }))
+      << "the box shows " << ControlText(picker, kFolderEdit);
   ASSERT_TRUE(SetControlText(picker, kFolderEdit, "typed, then replaced"));
   ASSERT_TRUE(PostMessageA(picker, WM_COMMAND, kUpOneLevel, 0));
-  const std::string trimmed = first.back() == '\\' ? first.substr(0, first.size() - 1) : first;
-  std::string parent = trimmed.substr(0, trimmed.find_last_of('\\'));
-  if (parent.size() == 2) parent += '\\';  // a drive root keeps its backslash
-  EXPECT_TRUE(WaitFor([&] { return ControlText(picker, kFolderEdit) == parent; }))
-      << "expected " << parent << ", the box shows " << ControlText(picker, kFolderEdit);
+  EXPECT_TRUE(WaitFor([&] { return ControlText(picker, kFolderEdit) == WorkFolder(); }))
+      << "the box shows " << ControlText(picker, kFolderEdit);
 
   ASSERT_NO_FATAL_FAILURE(Dismiss(picker, IDCANCEL));
   EXPECT_EQ(ControlText(Main(), kDestinationFolder), "");
@@ -217,7 +352,7 @@ TEST_F(Browsing, NewNestedFolderIsCreatedOnYesAndGivenWithOneBackslash) {
   ASSERT_NE(box, nullptr);
   EXPECT_TRUE(IsProgramMessageBox(
       question, folder + "\n\nCe chemin n'existe pas. Voulez-vous le créer ?",
-      {IDYES, IDNO}));
+      {IDYES, IDNO}, BoxIcon::Question));
   Screenshot("folder-question", box);
   ASSERT_NO_FATAL_FAILURE(Dismiss(box, IDYES));
 
@@ -259,6 +394,60 @@ TEST_F(Browsing, NoCreatesNothingAndCancelKeepsTheField) {
   ExpectStep(2);
 }
 
+// A window of the test driver's own, made the active window of the desktop,
+// so that the program's windows are not active; gone with the object.
+class WindowInFront {
+ public:
+  WindowInFront() {
+    m_window = CreateWindowExA(0, "STATIC", "Velorin test: another program", WS_POPUP | WS_VISIBLE,
+                               0, 0, 80, 40, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (m_window != nullptr) SetForegroundWindow(m_window);
+  }
+  ~WindowInFront() {
+    if (m_window != nullptr) DestroyWindow(m_window);
+  }
+  WindowInFront(const WindowInFront&) = delete;
+  WindowInFront& operator=(const WindowInFront&) = delete;
+  HWND Handle() const { return m_window; }
+
+ private:
+  HWND m_window = nullptr;
+};
+
+HWND ActiveWindowOfThread(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndActive
+                                                                             : nullptr;
+}
+
+// The picker's boxes are owned by the picker even when another program is
+// active: they stay above it, and the picker cannot be used behind them.
+TEST_F(Browsing, PickersQuestionIsOwnedByThePickerWhenAnotherProgramIsActive) {
+  ASSERT_NO_FATAL_FAILURE(GoToStep(2, "Z:\\Soft01Cmt.txt", ""));
+  ASSERT_TRUE(PostClick(Main(), kBrowseDestination));
+  HWND picker = WaitForPicker();
+  ASSERT_NE(picker, nullptr);
+
+  WindowInFront other;
+  ASSERT_NE(other.Handle(), nullptr);
+  ASSERT_TRUE(WaitFor([&] { return ActiveWindowOfThread(picker) == nullptr; }))
+      << "the picker stayed the program's active window";
+  const std::string folder = WorkPath("Neuf");
+  ASSERT_NO_FATAL_FAILURE(TypeFolderAndConfirm(picker, folder));
+  MessageBoxView question;
+  HWND box = WaitForMessageBox(question, picker);
+  ASSERT_NE(box, nullptr) << "the question is not owned by the picker";
+  EXPECT_TRUE(IsProgramMessageBox(question,
+                                  folder + "\n\nCe chemin n'existe pas. Voulez-vous le créer ?",
+                                  {IDYES, IDNO}, BoxIcon::Question));
+  EXPECT_FALSE(IsWindowEnabled(picker)) << "the picker can be used behind the question";
+  ASSERT_NO_FATAL_FAILURE(Dismiss(box, IDNO));
+  ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(picker) != FALSE; }));
+  EXPECT_FALSE(FolderExists(folder));
+  ASSERT_NO_FATAL_FAILURE(Dismiss(picker, IDCANCEL));
+}
+
 TEST_F(Browsing, TwoBackslashesInARowAreRefused) {
   ASSERT_NO_FATAL_FAILURE(GoToStep(2, "Z:\\Soft01Cmt.txt", ""));
   ASSERT_TRUE(PostClick(Main(), kBrowseDestination));
@@ -270,7 +459,7 @@ TEST_F(Browsing, TwoBackslashesInARowAreRefused) {
   MessageBoxView refusal;
   HWND box = WaitForMessageBox(refusal, picker);
   ASSERT_NE(box, nullptr);
-  EXPECT_TRUE(IsProgramMessageBox(refusal, "Répertoire invalide", {IDOK}));
+  EXPECT_TRUE(IsProgramMessageBox(refusal, "Répertoire invalide", {IDOK}, BoxIcon::Stop));
   Screenshot("folder-invalid", box);
   ASSERT_NO_FATAL_FAILURE(Dismiss(box));
 
@@ -287,21 +476,28 @@ TEST_F(Browsing, TypicalRunFromStartToEndWithoutTypingIntoTheMainWindow) {
   std::string golden;
   ASSERT_TRUE(ReadFileBytes(GoldenRecordsPath(), golden)) << GoldenRecordsPath();
 
+  const std::string source = CopySampleHere("Soft01Cmt.txt");
+  const std::string folder = WorkPath("Orbilune\\Bases");
+  ASSERT_TRUE(MakeFreshFolder(folder));
+
   ASSERT_TRUE(Click(Main(), kNext));
-  ASSERT_NO_FATAL_FAILURE(BrowseSource(SampleSourcePath()));
+  ASSERT_NO_FATAL_FAILURE(BrowseListedSource("Soft01Cmt.txt"));
+  EXPECT_EQ(ControlText(Main(), kSourcePath), source);
   EXPECT_EQ(ListBoxCount(Control(Main(), kNameList)), 33);
   ASSERT_TRUE(Click(Main(), kNext));
   ExpectStep(2);
 
+  // Down to the folder through the picker's list, then OK on it.
   ASSERT_TRUE(PostClick(Main(), kBrowseDestination));
   HWND picker = WaitForPicker();
   ASSERT_NE(picker, nullptr);
-  const std::string folder = WorkPath("Orbilune\\Bases");
-  ASSERT_NO_FATAL_FAILURE(TypeFolderAndConfirm(picker, folder));
-  MessageBoxView question;
-  HWND box = WaitForMessageBox(question, picker);
-  ASSERT_NE(box, nullptr);
-  ASSERT_NO_FATAL_FAILURE(Dismiss(box, IDYES));
+  ExpectThePicker(picker);
+  ASSERT_NO_FATAL_FAILURE(OpenListedFolder(picker, "Orbilune"));
+  ASSERT_NO_FATAL_FAILURE(OpenListedFolder(picker, "Bases"));
+  EXPECT_TRUE(WaitFor([&] { return ControlText(picker, kFolderEdit) == folder; }))
+      << "the box shows " << ControlText(picker, kFolderEdit);
+  Screenshot("folder-picker-in-bases", picker);
+  ASSERT_TRUE(PressDialogButton(picker, IDOK));
   ASSERT_TRUE(WaitForWindowGone(picker));
   ASSERT_TRUE(Sync(Main()));
   EXPECT_EQ(ControlText(Main(), kDestinationFolder), folder + "\\");

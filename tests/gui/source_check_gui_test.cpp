@@ -46,7 +46,7 @@ class NotSkymapSource : public VelorinScenario {
         "Le fichier " + m_source +
             " n'est pas au format Skymap : il ressemble à une page web (la page d'erreur d'un "
             "serveur, sans doute).\n\nConstruire quand même velorin.bin à partir de ce fichier ?",
-        {IDYES, IDNO}));
+        {IDYES, IDNO}, BoxIcon::Exclamation));
     // No is the default button, and has the focus.
     const auto buttonKind = [window](int id) { return GetWindowLongA(GetDlgItem(window, id), GWL_STYLE) & BS_TYPEMASK; };
     EXPECT_EQ(buttonKind(IDNO), BS_DEFPUSHBUTTON);

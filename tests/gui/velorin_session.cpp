@@ -70,6 +70,7 @@ std::string VelorinExePath() { return WindowsPath(VELORIN_EXE); }
 void VelorinScenario::SetUp() {
   m_workFolder = JoinPath(WindowsPath(VELORIN_GUI_WORK_DIR), TestName());
   ASSERT_TRUE(MakeFreshFolder(m_workFolder)) << m_workFolder;
+  ASSERT_TRUE(ForgetFileDialogHistory());
   m_run.emplace(VelorinExePath(), m_workFolder);
   ASSERT_TRUE(m_run->Started()) << "CreateProcess " << VelorinExePath() << " failed, error "
                                 << m_run->LastError();
@@ -129,15 +130,19 @@ void VelorinScenario::Screenshot(const std::string& name, HWND window) {
 }
 
 ::testing::AssertionResult IsProgramMessageBox(const MessageBoxView& box, const std::string& text,
-                                               const std::vector<int>& buttons) {
-  if (box.text == text && box.caption == "velorin" && box.buttons == buttons) {
+                                               const std::vector<int>& buttons, BoxIcon icon) {
+  if (box.text == text && box.caption == "velorin" && box.buttons == buttons && box.icon == icon) {
     return ::testing::AssertionSuccess();
   }
-  std::string ids;
-  for (const int id : box.buttons) ids += " " + std::to_string(id);
-  return ::testing::AssertionFailure() << "message box with caption \"" << box.caption
-                                       << "\", buttons" << ids << " and text \"" << box.text
-                                       << "\"; expected the text \"" << text << "\"";
+  const auto list = [](const std::vector<int>& ids) {
+    std::string listed;
+    for (const int id : ids) listed += " " + std::to_string(id);
+    return listed;
+  };
+  return ::testing::AssertionFailure()
+         << "message box with caption \"" << box.caption << "\", buttons" << list(box.buttons)
+         << ", " << ToString(box.icon) << " and text \"" << box.text << "\"; expected buttons"
+         << list(buttons) << ", " << ToString(icon) << " and the text \"" << text << "\"";
 }
 
 }  // namespace velorin::gui

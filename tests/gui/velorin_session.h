@@ -42,14 +42,27 @@ std::string GoldenRecordsPath();  // tests/data/Soft01Cmt-sample.velorin.bin
 std::string VelorinExePath();
 
 // Success when `box` is one of the program's message boxes: exactly `text`,
-// the program's caption (the executable's name) and exactly `buttons`.
+// the program's caption (the executable's name), exactly `buttons` and the
+// icon of its type (a box of type 0, MB_OK, shows the exclamation icon that
+// the program adds; 0x10 the stop icon; 0x24 the question icon). Used as
+//   MessageBoxView box;
+//   HWND window = WaitForMessageBox(box);        // or (box, owner)
+//   EXPECT_TRUE(IsProgramMessageBox(box, text, {IDYES, IDNO}, BoxIcon::Question));
+//   Dismiss(window, IDNO);
 ::testing::AssertionResult IsProgramMessageBox(const MessageBoxView& box, const std::string& text,
-                                               const std::vector<int>& buttons);
+                                               const std::vector<int>& buttons, BoxIcon icon);
 
+// A scenario: one run of velorin.exe in a fresh working folder. A new
+// scenario is a TEST_F of VelorinScenario (or of a fixture derived from it):
+// SetUp has started the program and found its main window (Main()); the
+// test acts with Click/PostClick/PressKey/SetControlText, waits for what
+// appears (WaitForMessageBox, WaitFor), checks texts and states, and may save
+// Screenshot("name") for a person to look at. TearDown ends the program.
 class VelorinScenario : public ::testing::Test {
  protected:
-  // A fresh working folder named after the test, velorin.exe started in it,
-  // its main window shown.
+  // A fresh working folder named after the test, the open-file dialogs'
+  // memory of the last folder forgotten (every scenario starts as a new
+  // user), velorin.exe started in that folder, its main window shown.
   void SetUp() override;
   // Ends the program if the scenario did not.
   void TearDown() override;

@@ -3,6 +3,8 @@
 // from this separate process through the program's real windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,135 @@ TEST_F(WizardWindow, TabVisitsTheEnabledControlsInTemplateOrder) {
   }
 }
 
+// The push buttons of the main window.
+const int kPushButtons[] = {kOk,       kCreateDataFile, kBrowseSource, kBrowseDestination,
+                            kNext,     kPrevious};
+
+bool HasDefaultFrame(HWND dialog, int id) {
+  return (GetWindowLongA(Control(dialog, id), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+}
+
+// The keyboard focus is on control `expected` of the main window, which is
+// enabled. With `frame`, the default frame is where the dialog manager puts
+// it when it moves the focus: on the focused push button, or on OK when the
+// focus is elsewhere. (A mouse click focuses its button without the dialog
+// manager, and the frame then stays where it was, which is the platform's
+// affair.)
+::testing::AssertionResult FocusIsOn(HWND main, int expected, bool frame = true) {
+  HWND focus = FocusedWindow(main);
+  if (focus == nullptr) return ::testing::AssertionFailure() << "no control has the focus";
+  if (GetParent(focus) != main || GetDlgCtrlID(focus) != expected || !IsWindowEnabled(focus)) {
+    return ::testing::AssertionFailure()
+           << "the focus is on " << GetDlgCtrlID(focus) << " (enabled " << IsWindowEnabled(focus)
+           << ", a control of the main window " << (GetParent(focus) == main) << "), not on "
+           << expected;
+  }
+  if (!frame) return ::testing::AssertionSuccess();
+  const bool onButton = std::find(std::begin(kPushButtons), std::end(kPushButtons), expected) !=
+                        std::end(kPushButtons);
+  const int framed = onButton ? expected : kOk;
+  for (const int button : kPushButtons) {
+    if (HasDefaultFrame(main, button) != (button == framed)) {
+      return ::testing::AssertionFailure() << "button " << button << " has the default frame "
+                                           << HasDefaultFrame(main, button) << ", focus on "
+                                           << expected;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// One move and where the focus must be afterwards.
+struct FocusMove {
+  int button;  // kNext or kPrevious
+  int step;    // the step it leads to
+  int focus;
+};
+
+// From step 0 to step 3 and back: the pressed button keeps the focus while
+// it stays enabled; Next's move to the last step hands it to "Créer fichier
+// données", Previous's move to the introduction to Next.
+const FocusMove kThereAndBack[] = {
+    {kNext, 1, kNext},         {kNext, 2, kNext},         {kNext, 3, kCreateDataFile},
+    {kPrevious, 2, kPrevious}, {kPrevious, 1, kPrevious}, {kPrevious, 0, kNext},
+};
+
+TEST_F(WizardWindow, FocusStaysOnAnEnabledControlAfterEveryMoveByMouse) {
+  ASSERT_TRUE(SetControlText(Main(), kSourcePath, " "));
+  ASSERT_TRUE(SetControlText(Main(), kDestinationFolder, " "));
+  for (const FocusMove& move : kThereAndBack) {
+    SCOPED_TRACE("click of " + std::to_string(move.button) + " to step " +
+                 std::to_string(move.step));
+    ASSERT_TRUE(Click(Main(), move.button));  // a click gives the button the focus first
+    ExpectStep(move.step);
+    // Where the program moved the focus, it moved it as Tab does.
+    EXPECT_TRUE(FocusIsOn(Main(), move.focus, move.focus != move.button));
+    if (move.step == 3) Screenshot("step3-focus-after-next");
+  }
+  Screenshot("step0-focus-after-previous");
+}
+
+TEST_F(WizardWindow, FocusStaysOnAnEnabledControlAfterEveryMoveByKeyboard) {
+  ASSERT_TRUE(SetControlText(Main(), kSourcePath, " "));
+  ASSERT_TRUE(SetControlText(Main(), kDestinationFolder, " "));
+  for (const FocusMove& move : kThereAndBack) {
+    SCOPED_TRACE("space on " + std::to_string(move.button) + " to step " +
+                 std::to_string(move.step));
+    ASSERT_TRUE(FocusControl(Main(), move.button));
+    ASSERT_TRUE(PressKey(Main(), VK_SPACE));
+    ASSERT_TRUE(WaitFor([&] { return ControlText(Main(), kInstructions) ==
+                                     ExpectedPanelText(move.step); }))
+        << "the space bar did not press " << move.button;
+    ExpectStep(move.step);
+    EXPECT_TRUE(FocusIsOn(Main(), move.focus));
+  }
+  // Enter in the list, after all that, still presses the default OK.
+  ASSERT_TRUE(FocusControl(Main(), kNameList));
+  EXPECT_TRUE(FocusIsOn(Main(), kNameList));
+  ASSERT_TRUE(PressKey(Main(), VK_RETURN));
+  EXPECT_TRUE(Program().WaitForExit()) << "Enter did not end the program";
+}
+
+// A move made by a command while the focus is on a control of the step left
+// (a field or its browse button): the move disables that control, and the
+// focus goes to the new step's next action.
+struct LostFocusCase {
+  const char* name;
+  int step;     // the step the move starts from
+  int focused;  // the control with the focus before the move
+  int button;   // the command
+  int focus;    // where the focus must be after the move
+};
+
+class FocusLostByTheMove : public VelorinScenario,
+                          public ::testing::WithParamInterface<LostFocusCase> {};
+
+TEST_P(FocusLostByTheMove, GoesToTheNextAction) {
+  const LostFocusCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(GoToStep(c.step, " ", " "));
+  ASSERT_TRUE(SetControlText(Main(), kSourcePath, " "));
+  ASSERT_TRUE(SetControlText(Main(), kDestinationFolder, " "));
+  ASSERT_TRUE(FocusControl(Main(), c.focused));
+  ASSERT_TRUE(PostMessageA(Main(), WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(Control(Main(), c.button))));
+  const int to = c.button == kNext ? c.step + 1 : c.step - 1;
+  ASSERT_TRUE(WaitFor([&] { return ControlText(Main(), kInstructions) == ExpectedPanelText(to); }));
+  ExpectStep(to);
+  EXPECT_TRUE(FocusIsOn(Main(), c.focus));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wizard, FocusLostByTheMove,
+    ::testing::Values(
+        LostFocusCase{"SourceFieldNextToDestination", 1, kSourcePath, kNext, kBrowseDestination},
+        LostFocusCase{"SourceBrowsePreviousToIntroduction", 1, kBrowseSource, kPrevious, kNext},
+        LostFocusCase{"DestinationFieldNextToBuild", 2, kDestinationFolder, kNext,
+                      kCreateDataFile},
+        LostFocusCase{"DestinationBrowsePreviousToSource", 2, kBrowseDestination, kPrevious,
+                      kBrowseSource},
+        LostFocusCase{"BuildButtonPreviousToDestination", 3, kCreateDataFile, kPrevious,
+                      kBrowseDestination}),
+    CaseName{});
+
 struct EmptyFieldCase {
   const char* name;
   int step;             // the step whose field stays empty
@@ -133,7 +264,7 @@ TEST_P(EmptyFieldCheck, ShowsItsMessageAndStaysOnTheStep) {
   MessageBoxView box;
   HWND window = WaitForMessageBox(box);
   ASSERT_NE(window, nullptr);
-  EXPECT_TRUE(IsProgramMessageBox(box, c.message, {IDOK}));
+  EXPECT_TRUE(IsProgramMessageBox(box, c.message, {IDOK}, BoxIcon::Exclamation));
   Screenshot(std::string("message-") + c.name, window);
   ASSERT_NO_FATAL_FAILURE(Dismiss(window));
 
@@ -185,7 +316,8 @@ TEST_F(WizardWindow, MissingSourceIsNamedAndNothingIsCreated) {
   MessageBoxView box;
   HWND window = WaitForMessageBox(box);
   ASSERT_NE(window, nullptr);
-  EXPECT_TRUE(IsProgramMessageBox(box, "Erreur de l'ouverture du fichier " + source, {IDOK}));
+  EXPECT_TRUE(IsProgramMessageBox(box, "Erreur de l'ouverture du fichier " + source, {IDOK},
+                                  BoxIcon::Exclamation));
   Screenshot("message-missing-source", window);
   ASSERT_NO_FATAL_FAILURE(Dismiss(window));
 
@@ -239,8 +371,8 @@ TEST_P(UnwritableDestination, IsReportedAndTheOldFileKept) {
   report.error = c.reason;
   report.previousFileExisted = c.oldFileHeldOpen;  // the only case with a previous file
   EXPECT_TRUE(IsProgramMessageBox(
-      box, ConversionMessage(c.result, SampleSourcePath(), folder, report),
-      {IDOK}));
+      box, ConversionMessage(c.result, SampleSourcePath(), folder, report), {IDOK},
+      BoxIcon::Exclamation));
   Screenshot(std::string("message-") + c.name, window);
   ASSERT_NO_FATAL_FAILURE(Dismiss(window));
 
@@ -270,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName{});
 
 // Each way of closing the window ends the program, at any step.
-enum class Closing { EnterInSourceField, EnterOnOk, Escape, CloseBox, OkButton };
+enum class Closing { EnterInSourceField, EnterInNameList, EnterOnOk, Escape, CloseBox, OkButton };
 
 struct ClosingCase {
   const char* name;
@@ -287,6 +419,10 @@ TEST_P(EndingTheProgram, EndsTheProcess) {
   switch (c.how) {
     case Closing::EnterInSourceField:
       ASSERT_TRUE(FocusControl(Main(), kSourcePath));
+      ASSERT_TRUE(PressKey(Main(), VK_RETURN));
+      break;
+    case Closing::EnterInNameList:
+      ASSERT_TRUE(FocusControl(Main(), kNameList));
       ASSERT_TRUE(PressKey(Main(), VK_RETURN));
       break;
     case Closing::EnterOnOk:
@@ -311,6 +447,8 @@ INSTANTIATE_TEST_SUITE_P(Wizard, EndingTheProgram,
                          ::testing::Values(ClosingCase{"EnterOnOkAtStart", Closing::EnterOnOk, 0},
                                            ClosingCase{"EnterInSourceField",
                                                        Closing::EnterInSourceField, 1},
+                                           ClosingCase{"EnterInNameListAtBuildStep",
+                                                       Closing::EnterInNameList, 3},
                                            ClosingCase{"EscapeAtStart", Closing::Escape, 0},
                                            ClosingCase{"EscapeAtBuildStep", Closing::Escape, 3},
                                            ClosingCase{"CloseBoxAtDestinationStep",

@@ -20,7 +20,7 @@ namespace {
 constexpr int kOkButton = 1;  // IDOK, which only the Windows headers define
 
 struct Call {
-  enum Kind { GetText, SetText, Enable, Message } kind;
+  enum Kind { GetText, SetText, Enable, Message, KeepFocus } kind;
   int id = 0;
   std::string text;
   bool enable = false;
@@ -42,6 +42,8 @@ std::ostream& operator<<(std::ostream& out, const Call& call) {
       return out << "Enable(" << call.id << ", " << call.enable << ")";
     case Call::Message:
       return out << "Message(\"" << call.text << "\", " << call.type << ")";
+    case Call::KeepFocus:
+      return out << "KeepFocus(" << call.id << ")";
   }
   return out;
 }
@@ -50,11 +52,15 @@ Call GetText(int id) { return Call{Call::GetText, id, {}, false, 0}; }
 Call SetText(int id, const char* text) { return Call{Call::SetText, id, text, false, 0}; }
 Call Enable(int id, bool enable) { return Call{Call::Enable, id, {}, enable, 0}; }
 Call Message(const char* text, unsigned type) { return Call{Call::Message, 0, text, false, type}; }
+Call KeepFocus(int id) { return Call{Call::KeepFocus, id, {}, false, 0}; }
 Call Panel(int step) { return SetText(IDC_INSTRUCTIONS, StepInstructionText(step)); }
 
+constexpr int kNoFocus = 0;
+
 // Records every call and keeps the state a real dialog would have: the
-// enabled state of each control (as template 102 creates them) and the
-// texts.
+// enabled state of each control (as template 102 creates them), the texts,
+// and the keyboard focus, which a control loses when it is disabled (the
+// platform then leaves the focus nowhere).
 class RecordingControls final : public WizardControls {
  public:
   explicit RecordingControls(const std::int16_t& step) : m_step(step) {}
@@ -70,15 +76,21 @@ class RecordingControls final : public WizardControls {
   void EnableControl(int id, bool enable) override {
     calls.push_back(Enable(id, enable));
     enabled[id] = enable;
+    if (!enable && focused == id) focused = kNoFocus;
   }
   void ShowMessage(const char* text, unsigned type) override {
     calls.push_back(Message(text, type));
     stepsDuringMessages.push_back(m_step);
   }
+  void KeepFocusOnEnabledControl(int id) override {
+    calls.push_back(KeepFocus(id));
+    if (focused == kNoFocus || !enabled.at(focused)) focused = id;
+  }
 
   std::vector<Call> calls;
   std::vector<int> stepsDuringMessages;
   std::map<int, std::string> texts;
+  int focused = kOkButton;  // where the platform puts it at the start
   std::map<int, bool> enabled = {
       {kOkButton, true},
       {IDC_CREATE_DATA_FILE, false},
@@ -180,30 +192,108 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Move{"Next0to1", 0, true, 1,
              {Enable(IDC_SOURCE_PATH, true), Enable(IDC_BROWSE_SOURCE, true), Panel(1),
-              Enable(IDC_PREVIOUS, true)}},
+              Enable(IDC_PREVIOUS, true), KeepFocus(IDC_BROWSE_SOURCE)}},
         Move{"Next1to2", 1, true, 2,
              {GetText(IDC_SOURCE_PATH), Enable(IDC_SOURCE_PATH, false),
               Enable(IDC_BROWSE_SOURCE, false), Enable(IDC_DESTINATION_FOLDER, true),
-              Enable(IDC_BROWSE_DESTINATION, true), Panel(2), Enable(IDC_PREVIOUS, true)}},
+              Enable(IDC_BROWSE_DESTINATION, true), Panel(2), Enable(IDC_PREVIOUS, true),
+              KeepFocus(IDC_BROWSE_DESTINATION)}},
         Move{"Next2to3", 2, true, 3,
              {GetText(IDC_DESTINATION_FOLDER), Enable(IDC_SOURCE_PATH, false),
               Enable(IDC_BROWSE_SOURCE, false), Enable(IDC_DESTINATION_FOLDER, false),
               Enable(IDC_BROWSE_DESTINATION, false), Enable(IDC_CREATE_DATA_FILE, true),
-              Panel(3), Enable(IDC_PREVIOUS, true), Enable(IDC_NEXT, false)}},
+              Panel(3), Enable(IDC_PREVIOUS, true), Enable(IDC_NEXT, false),
+              KeepFocus(IDC_CREATE_DATA_FILE)}},
         Move{"Previous3to2", 3, false, 2,
              {Enable(IDC_SOURCE_PATH, false), Enable(IDC_BROWSE_SOURCE, false),
               Enable(IDC_DESTINATION_FOLDER, true), Enable(IDC_BROWSE_DESTINATION, true),
-              Enable(IDC_CREATE_DATA_FILE, false), Panel(2), Enable(IDC_NEXT, true)}},
+              Enable(IDC_CREATE_DATA_FILE, false), Panel(2), Enable(IDC_NEXT, true),
+              KeepFocus(IDC_BROWSE_DESTINATION)}},
         Move{"Previous2to1", 2, false, 1,
              {Enable(IDC_SOURCE_PATH, true), Enable(IDC_BROWSE_SOURCE, true),
               Enable(IDC_DESTINATION_FOLDER, false), Enable(IDC_BROWSE_DESTINATION, false),
-              Enable(IDC_CREATE_DATA_FILE, false), Panel(1), Enable(IDC_NEXT, true)}},
+              Enable(IDC_CREATE_DATA_FILE, false), Panel(1), Enable(IDC_NEXT, true),
+              KeepFocus(IDC_BROWSE_SOURCE)}},
         Move{"Previous1to0", 1, false, 0,
              {Enable(IDC_SOURCE_PATH, false), Enable(IDC_BROWSE_SOURCE, false),
               Enable(IDC_DESTINATION_FOLDER, false), Enable(IDC_BROWSE_DESTINATION, false),
               Enable(IDC_CREATE_DATA_FILE, false), Panel(0), Enable(IDC_PREVIOUS, false),
-              Enable(IDC_NEXT, true)}}),
+              Enable(IDC_NEXT, true), KeepFocus(IDC_NEXT)}}),
     [](const ::testing::TestParamInfo<Move>& p) { return std::string(p.param.name); });
+
+// Every move, with the focus on each control that can have it before the
+// move: afterwards the focus is on an enabled control; it stays where it was
+// when that control is still enabled, and otherwise goes to the new step's
+// next action (the button just pressed, when the move disabled it).
+TEST_F(WizardStepsTest, AfterEveryMoveTheFocusIsOnAnEnabledControl) {
+  struct Expected {
+    int from;
+    bool next;
+    int pressed;       // the button of the move
+    int focusIfLost;   // where a lost focus goes
+  };
+  const Expected moves[] = {
+      {0, true, IDC_NEXT, IDC_BROWSE_SOURCE},
+      {1, true, IDC_NEXT, IDC_BROWSE_DESTINATION},
+      {2, true, IDC_NEXT, IDC_CREATE_DATA_FILE},
+      {3, false, IDC_PREVIOUS, IDC_BROWSE_DESTINATION},
+      {2, false, IDC_PREVIOUS, IDC_BROWSE_SOURCE},
+      {1, false, IDC_PREVIOUS, IDC_NEXT},
+  };
+  for (const Expected& move : moves) {
+    GoTo(3);
+    while (step > move.from) PreviousStep(step, controls);
+    ASSERT_EQ(step, move.from);
+    const auto enabledBefore = controls.enabled;
+    for (const auto& [id, enabledNow] : enabledBefore) {
+      if (!enabledNow) continue;
+      SCOPED_TRACE(std::string(move.next ? "Next" : "Previous") + " from step " +
+                   std::to_string(move.from) + ", focus on " + std::to_string(id));
+      controls.enabled = enabledBefore;
+      controls.focused = id;
+      std::int16_t moved = step;
+      if (move.next) {
+        NextStep(moved, controls);
+      } else {
+        PreviousStep(moved, controls);
+      }
+      ASSERT_NE(controls.focused, kNoFocus);
+      EXPECT_TRUE(controls.enabled.at(controls.focused)) << "focus on " << controls.focused;
+      EXPECT_EQ(controls.focused, controls.enabled.at(id) ? id : move.focusIfLost);
+      EXPECT_EQ(FocusAfterMove(moved), move.focusIfLost);
+      // Back to the step of the move for the next focused control.
+      if (move.next) {
+        PreviousStep(moved, controls);
+      } else {
+        NextStep(moved, controls);
+      }
+      ASSERT_EQ(moved, move.from);
+    }
+    // The button that was pressed loses the focus exactly where the move
+    // disables it: on the way to the last step and to the introduction.
+    controls.enabled = enabledBefore;
+    controls.focused = move.pressed;
+    std::int16_t moved = step;
+    if (move.next) {
+      NextStep(moved, controls);
+    } else {
+      PreviousStep(moved, controls);
+    }
+    const bool pressedDisabled = moved == 3 || moved == 0;
+    EXPECT_EQ(controls.focused, pressedDisabled ? move.focusIfLost : move.pressed)
+        << "after pressing " << move.pressed << " at step " << move.from;
+    step = moved;
+  }
+}
+
+TEST(FocusAfterMoveTest, IsTheNextActionOfEachStepAndNothingOutsideThem) {
+  EXPECT_EQ(FocusAfterMove(0), IDC_NEXT);
+  EXPECT_EQ(FocusAfterMove(1), IDC_BROWSE_SOURCE);
+  EXPECT_EQ(FocusAfterMove(2), IDC_BROWSE_DESTINATION);
+  EXPECT_EQ(FocusAfterMove(3), IDC_CREATE_DATA_FILE);
+  EXPECT_EQ(FocusAfterMove(-1), -1);
+  EXPECT_EQ(FocusAfterMove(4), -1);
+}
 
 struct EmptyFieldCheck {
   const char* name;

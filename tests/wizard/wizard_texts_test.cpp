@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "file_dialog_message.h"
 #include "wizard_texts.h"
 
 namespace velorin {
@@ -16,9 +17,13 @@ namespace {
 #ifdef _WIN32
 #define E_ACUTE "\xE9"
 #define U_GRAVE "\xF9"
+#define E_GRAVE "\xE8"
+#define I_CIRC "\xEE"
 #else
 #define E_ACUTE "\xC3\xA9"
 #define U_GRAVE "\xC3\xB9"
+#define E_GRAVE "\xC3\xA8"
+#define I_CIRC "\xC3\xAE"
 #endif
 
 #define ADDRESS "http://" VELORIN_ELEMENTS_HOST "/iau/Ephemerides/Comets/Soft01Cmt.txt"
@@ -67,6 +72,33 @@ TEST(WizardTextsTest, AccentedLettersAreSingleWindows1252Bytes) {
   EXPECT_EQ(static_cast<unsigned char>(kConversionCompletedText[17]), 0xE9);
 }
 #endif
+
+// A failed open-file dialog: the too-long path and the invalid name in
+// words, any other code named, so that no failure passes for a Cancel.
+TEST(FileDialogFailureMessageTest, SaysWhatFailed) {
+  struct Case {
+    unsigned long code;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {0x3003,
+       "Le chemin du fichier choisi est trop long : il d" E_ACUTE "passe 259 caract" E_GRAVE
+       "res.\nChoisissez un fichier dont le chemin est plus court."},
+      {0x3002, "Le nom de fichier indiqu" E_ACUTE " n'est pas valide."},
+      {0x0002, "La bo" I_CIRC "te de dialogue d'ouverture de fichier a " E_ACUTE
+               "chou" E_ACUTE " (erreur 0x0002).\nAucun fichier n'a " E_ACUTE "t" E_ACUTE
+               " choisi."},
+      {0x3001, "La bo" I_CIRC "te de dialogue d'ouverture de fichier a " E_ACUTE
+               "chou" E_ACUTE " (erreur 0x3001).\nAucun fichier n'a " E_ACUTE "t" E_ACUTE
+               " choisi."},
+      {0xFFFF, "La bo" I_CIRC "te de dialogue d'ouverture de fichier a " E_ACUTE
+               "chou" E_ACUTE " (erreur 0xFFFF).\nAucun fichier n'a " E_ACUTE "t" E_ACUTE
+               " choisi."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FileDialogFailureMessage(c.code, 259), c.expected) << std::hex << c.code;
+  }
+}
 
 }  // namespace
 }  // namespace velorin

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include <commctrl.h>
+#include <commdlg.h>
+#include <dlgs.h>
+
 #include "png_file.h"
 
 namespace velorin::gui {
@@ -65,10 +69,8 @@ struct Capture {
   std::vector<std::uint8_t> rgb;
 };
 
-// The screen's pixels under the window's rectangle.
-bool CaptureWindow(HWND window, Capture& capture) {
-  RECT rect{};
-  if (!GetWindowRect(window, &rect)) return false;
+// The screen's pixels in `rect` (screen coordinates).
+bool CaptureScreenRect(const RECT& rect, Capture& capture) {
   const int width = rect.right - rect.left;
   const int height = rect.bottom - rect.top;
   if (width <= 0 || height <= 0) return false;
@@ -111,6 +113,78 @@ bool CaptureWindow(HWND window, Capture& capture) {
   return ok;
 }
 
+// The screen's pixels under the window's rectangle.
+bool CaptureWindow(HWND window, Capture& capture) {
+  RECT rect{};
+  return GetWindowRect(window, &rect) && CaptureScreenRect(rect, capture);
+}
+
+// `icon` drawn as a static control draws it, stretched over `width` x
+// `height`, on a background of `background`.
+bool RenderIcon(HICON icon, int width, int height, COLORREF background, Capture& capture) {
+  HDC screen = GetDC(nullptr);
+  if (screen == nullptr) return false;
+  HDC memory = CreateCompatibleDC(screen);
+  ReleaseDC(nullptr, screen);
+  if (memory == nullptr) return false;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  bool ok = false;
+  if (bitmap != nullptr) {
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    HBRUSH brush = CreateSolidBrush(background);
+    RECT all{0, 0, width, height};
+    FillRect(memory, &all, brush);
+    DeleteObject(brush);
+    ok = DrawIconEx(memory, 0, 0, icon, width, height, 0, nullptr, DI_NORMAL) != 0;
+    GdiFlush();
+    if (ok) {
+      capture.width = width;
+      capture.height = height;
+      capture.rgb.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+      const auto* bgrx = static_cast<const std::uint8_t*>(bits);
+      for (std::size_t i = 0, n = capture.rgb.size() / 3; i < n; ++i) {
+        capture.rgb[i * 3 + 0] = bgrx[i * 4 + 2];
+        capture.rgb[i * 3 + 1] = bgrx[i * 4 + 1];
+        capture.rgb[i * 3 + 2] = bgrx[i * 4 + 0];
+      }
+    }
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+  }
+  DeleteDC(memory);
+  return ok;
+}
+
+std::size_t DifferingPixels(const Capture& a, const Capture& b) {
+  if (a.width != b.width || a.height != b.height) return static_cast<std::size_t>(-1);
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < a.rgb.size(); i += 3) {
+    if (a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2]) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+// The visible icon control of a message box, or null.
+HWND IconControlOf(HWND box) {
+  for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (IsWindowVisible(child) && ClassName(child) == "Static" &&
+        (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+      return child;
+    }
+  }
+  return nullptr;
+}
+
 struct OwnedDialogSearch {
   HWND owner;
   HWND found;
@@ -143,6 +217,12 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 }
 
 bool MakeFreshFolder(const std::string& path) { return RemoveTree(path) && MakeFolders(path); }
+
+bool ForgetFileDialogHistory() {
+  const LSTATUS status = RegDeleteTreeA(
+      HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\ComDlg32");
+  return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+}
 
 std::vector<std::string> FolderEntries(const std::string& folder) {
   std::vector<std::string> names;
@@ -387,8 +467,76 @@ bool WaitForWindowGone(HWND window, Milliseconds timeout) {
   return WaitFor([&] { return !IsWindow(window); }, timeout);
 }
 
+const char* ToString(BoxIcon icon) {
+  switch (icon) {
+    case BoxIcon::None:
+      return "no icon";
+    case BoxIcon::Exclamation:
+      return "exclamation";
+    case BoxIcon::Stop:
+      return "stop";
+    case BoxIcon::Question:
+      return "question";
+    case BoxIcon::Information:
+      return "information";
+    case BoxIcon::Unknown:
+      return "an unknown icon";
+  }
+  return "?";
+}
+
+BoxIcon MessageBoxIcon(HWND box) {
+  HWND control = IconControlOf(box);
+  if (control == nullptr) return BoxIcon::None;
+  RECT rect{};
+  if (!GetClientRect(control, &rect)) return BoxIcon::Unknown;
+  MapWindowPoints(control, nullptr, reinterpret_cast<POINT*>(&rect), 2);
+  // The box may still be drawing itself: compare once two captures agree.
+  Capture shown;
+  Capture again;
+  if (!CaptureScreenRect(rect, shown)) return BoxIcon::Unknown;
+  WaitFor(
+      [&] {
+        Sleep(20);
+        if (!CaptureScreenRect(rect, again)) return false;
+        const bool same = again.rgb == shown.rgb;
+        shown = std::move(again);
+        return same;
+      },
+      Milliseconds{2000});
+  if (shown.rgb.size() < 3) return BoxIcon::Unknown;
+  // The top-left corner of every stock icon is transparent: the control's
+  // background shows there.
+  const COLORREF background = RGB(shown.rgb[0], shown.rgb[1], shown.rgb[2]);
+  // An icon control that shows nothing but its background holds no icon.
+  bool blank = true;
+  for (std::size_t i = 3; blank && i < shown.rgb.size(); i += 3) {
+    blank = shown.rgb[i] == shown.rgb[0] && shown.rgb[i + 1] == shown.rgb[1] &&
+            shown.rgb[i + 2] == shown.rgb[2];
+  }
+  if (blank) return BoxIcon::None;
+  const struct {
+    LPCSTR id;
+    BoxIcon icon;
+  } stock[] = {{IDI_EXCLAMATION, BoxIcon::Exclamation},
+               {IDI_HAND, BoxIcon::Stop},
+               {IDI_QUESTION, BoxIcon::Question},
+               {IDI_ASTERISK, BoxIcon::Information}};
+  for (const auto& candidate : stock) {
+    Capture drawn;
+    HICON icon = LoadIconA(nullptr, candidate.id);
+    if (icon != nullptr &&
+        RenderIcon(icon, shown.width, shown.height, background, drawn) &&
+        DifferingPixels(drawn, shown) == 0) {
+      return candidate.icon;
+    }
+  }
+  return BoxIcon::Unknown;
+}
+
 MessageBoxView ReadMessageBox(HWND box) {
   MessageBoxView view;
+  view.icon = MessageBoxIcon(box);
   view.caption = WindowText(box);
   view.text = WindowText(GetDlgItem(box, 0xFFFF));
   for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
@@ -404,6 +552,163 @@ bool PressDialogButton(HWND dialog, int buttonId) {
   return button != nullptr &&
          PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED),
                       reinterpret_cast<LPARAM>(button));
+}
+
+// --- Memory of the program --------------------------------------------------------
+
+RemoteBuffer::RemoteBuffer(HWND window, std::size_t size) : m_size(size) {
+  DWORD processId = 0;
+  GetWindowThreadProcessId(window, &processId);
+  m_process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE,
+                          processId);
+  if (m_process == nullptr) return;
+  m_address = VirtualAllocEx(m_process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+}
+
+RemoteBuffer::~RemoteBuffer() {
+  if (m_address != nullptr) VirtualFreeEx(m_process, m_address, 0, MEM_RELEASE);
+  if (m_process != nullptr) CloseHandle(m_process);
+}
+
+bool RemoteBuffer::Write(const void* data, std::size_t size, std::size_t offset) {
+  SIZE_T written = 0;
+  return m_address != nullptr && offset + size <= m_size &&
+         WriteProcessMemory(m_process, static_cast<char*>(m_address) + offset, data, size,
+                            &written) &&
+         written == size;
+}
+
+bool RemoteBuffer::Read(void* data, std::size_t size, std::size_t offset) const {
+  SIZE_T read = 0;
+  return m_address != nullptr && offset + size <= m_size &&
+         ReadProcessMemory(m_process, static_cast<char*>(m_address) + offset, data, size, &read) &&
+         read == size;
+}
+
+// --- The system's open-file dialog ----------------------------------------------------
+
+HWND FileListView(HWND fileDialog) {
+  HWND shellView = GetDlgItem(fileDialog, lst2);
+  return shellView != nullptr ? FindWindowExA(shellView, nullptr, "SysListView32", nullptr)
+                              : nullptr;
+}
+
+namespace {
+
+constexpr std::size_t kTextRoom = 1024;
+
+std::string ListViewItemText(HWND list, int index) {
+  RemoteBuffer remote(list, sizeof(LVITEMA) + kTextRoom);
+  if (!remote.Ok()) return std::string();
+  LVITEMA item{};
+  item.iSubItem = 0;
+  item.pszText = reinterpret_cast<LPSTR>(remote.At(sizeof item));
+  item.cchTextMax = static_cast<int>(kTextRoom);
+  LRESULT length = 0;
+  char text[kTextRoom] = {};
+  if (!remote.Write(&item, sizeof item) ||
+      !SendWithTimeout(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(index), remote.At(), length) ||
+      !remote.Read(text, sizeof text, sizeof item)) {
+    return std::string();
+  }
+  return std::string(text, static_cast<std::size_t>(std::clamp<LRESULT>(length, 0, kTextRoom - 1)));
+}
+
+// The centre of item `index`'s label, in the list view's client coordinates.
+bool ListViewItemCentre(HWND list, int index, LPARAM& at) {
+  RemoteBuffer remote(list, sizeof(RECT));
+  RECT rect{};
+  rect.left = LVIR_LABEL;
+  LRESULT done = 0;
+  if (!remote.Write(&rect, sizeof rect) ||
+      !SendWithTimeout(list, LVM_GETITEMRECT, static_cast<WPARAM>(index), remote.At(), done) ||
+      !done || !remote.Read(&rect, sizeof rect)) {
+    return false;
+  }
+  at = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> ListViewItems(HWND list) {
+  std::vector<std::string> items;
+  LRESULT count = 0;
+  if (list == nullptr || !SendWithTimeout(list, LVM_GETITEMCOUNT, 0, 0, count)) return items;
+  for (int i = 0; i < static_cast<int>(count); ++i) items.push_back(ListViewItemText(list, i));
+  return items;
+}
+
+int FindListViewItem(HWND list, const std::string& text) {
+  const std::vector<std::string> items = ListViewItems(list);
+  const auto found = std::find(items.begin(), items.end(), text);
+  return found == items.end() ? -1 : static_cast<int>(found - items.begin());
+}
+
+bool ClickListViewItem(HWND list, int index) {
+  LPARAM at = 0;
+  return ListViewItemCentre(list, index, at) &&
+         PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, at) &&
+         PostMessageA(list, WM_LBUTTONUP, 0, at);
+}
+
+bool DoubleClickListViewItem(HWND list, int index) {
+  LPARAM at = 0;
+  // What the system sends for a double click: down, up, double click, up.
+  return ListViewItemCentre(list, index, at) &&
+         PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, at) &&
+         PostMessageA(list, WM_LBUTTONUP, 0, at) &&
+         PostMessageA(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at) &&
+         PostMessageA(list, WM_LBUTTONUP, 0, at);
+}
+
+std::vector<int> SelectedListViewItems(HWND list) {
+  std::vector<int> selected;
+  LRESULT index = -1;
+  while (SendWithTimeout(list, LVM_GETNEXTITEM, static_cast<WPARAM>(index), LVNI_SELECTED, index) &&
+         index >= 0) {
+    selected.push_back(static_cast<int>(index));
+  }
+  return selected;
+}
+
+std::string FileDialogFolder(HWND fileDialog) {
+  RemoteBuffer remote(fileDialog, kTextRoom);
+  LRESULT length = 0;
+  char text[kTextRoom] = {};
+  if (!remote.Ok() ||
+      !SendWithTimeout(fileDialog, CDM_GETFOLDERPATH, kTextRoom, remote.At(), length) ||
+      length <= 0 || !remote.Read(text, sizeof text)) {
+    return std::string();
+  }
+  text[kTextRoom - 1] = '\0';
+  return text;
+}
+
+std::vector<std::string> ComboBoxItems(HWND combo) {
+  std::vector<std::string> items;
+  LRESULT count = 0;
+  if (combo == nullptr || !SendWithTimeout(combo, CB_GETCOUNT, 0, 0, count)) return items;
+  for (int i = 0; i < static_cast<int>(count); ++i) {
+    LRESULT length = 0;
+    if (!SendWithTimeout(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0, length) || length < 0) {
+      items.emplace_back();
+      continue;
+    }
+    // As for a list box, the text comes over as Unicode.
+    std::wstring wide(static_cast<std::size_t>(length) + 1, L'\0');
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                             reinterpret_cast<LPARAM>(wide.data()), SMTO_ABORTIFHUNG,
+                             kSendTimeoutMs, &copied) ||
+        static_cast<LRESULT>(copied) < 0) {
+      items.emplace_back();
+      continue;
+    }
+    wide.resize(static_cast<std::size_t>(copied));
+    items.push_back(NarrowText(wide));
+  }
+  return items;
 }
 
 // --- Screenshots ------------------------------------------------------------------

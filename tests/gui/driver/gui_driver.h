@@ -14,6 +14,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,12 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 // included) if it exists, then creates it as an empty folder, parents
 // included. False when any step fails.
 bool MakeFreshFolder(const std::string& path);
+
+// Forgets the folders that the open-file dialogs of every program of the
+// session remember (the current user's ComDlg32 history), so that a dialog
+// opens where the platform puts it for a new user. False when the history
+// cannot be removed.
+bool ForgetFileDialogHistory();
 
 // The folder entries of `folder` (files and folders, without "." and ".."),
 // sorted; empty when the folder is missing.
@@ -146,15 +153,75 @@ HWND WaitForOwnedDialog(HWND owner, Milliseconds timeout = kWaitTimeout);
 // Waits until the window no longer exists.
 bool WaitForWindowGone(HWND window, Milliseconds timeout = kWaitTimeout);
 
+// The icon a message box shows, told by its picture: the box's icon
+// control is compared, pixel for pixel, with the system's stock icons
+// (LoadIcon(NULL, IDI_...)) drawn on the control's background (icon handles
+// are the program's own and mean nothing in the driver). None when the box
+// has no icon control or it shows only its background; Unknown when it
+// shows a picture other than the stock icons.
+enum class BoxIcon { None, Exclamation, Stop, Question, Information, Unknown };
+const char* ToString(BoxIcon icon);
+BoxIcon MessageBoxIcon(HWND box);
+
 struct MessageBoxView {
   std::string caption;
   std::string text;         // the static text with ID 0xFFFF
   std::vector<int> buttons;  // IDs of the visible buttons, in z-order
+  BoxIcon icon = BoxIcon::Unknown;
 };
 MessageBoxView ReadMessageBox(HWND box);
 // Presses the dialog's button `buttonId` without waiting; false when the
 // button is missing.
 bool PressDialogButton(HWND dialog, int buttonId);
+
+// --- Memory of the program, for messages that carry pointers ----------------
+
+// A block of memory inside the process of `window`, for the messages whose
+// parameters point to a structure (list views, the open-file dialog's
+// CDM_ messages): the system passes those pointers on unchanged to another
+// process. Freed when the object goes.
+class RemoteBuffer {
+ public:
+  RemoteBuffer(HWND window, std::size_t size);
+  ~RemoteBuffer();
+  RemoteBuffer(const RemoteBuffer&) = delete;
+  RemoteBuffer& operator=(const RemoteBuffer&) = delete;
+
+  bool Ok() const { return m_address != nullptr; }
+  // The address in the other process, at `offset` bytes into the block.
+  LPARAM At(std::size_t offset = 0) const {
+    return reinterpret_cast<LPARAM>(static_cast<char*>(m_address) + offset);
+  }
+  bool Write(const void* data, std::size_t size, std::size_t offset = 0);
+  bool Read(void* data, std::size_t size, std::size_t offset = 0) const;
+
+ private:
+  HANDLE m_process = nullptr;
+  void* m_address = nullptr;
+  std::size_t m_size = 0;
+};
+
+// --- The system's open-file dialog -------------------------------------------------
+
+// The list view that shows the folder's entries (inside the shell view lst2).
+HWND FileListView(HWND fileDialog);
+// The texts of the list view's items, in display order.
+std::vector<std::string> ListViewItems(HWND list);
+// The index of the item with exactly this text; -1 when there is none.
+int FindListViewItem(HWND list, const std::string& text);
+// Clicks (selects) item `index` with the left button, as a person does;
+// DoubleClickListViewItem opens it. False when the item has no rectangle or
+// the clicks cannot be posted.
+bool ClickListViewItem(HWND list, int index);
+bool DoubleClickListViewItem(HWND list, int index);
+// The indexes of the selected items.
+std::vector<int> SelectedListViewItems(HWND list);
+
+// The folder the dialog shows (CDM_GETFOLDERPATH); "" when it has none.
+std::string FileDialogFolder(HWND fileDialog);
+
+// The entries of a combo box's list (e.g. the file-type list), in order.
+std::vector<std::string> ComboBoxItems(HWND combo);
 
 // --- Screenshots ---------------------------------------------------------------
 
