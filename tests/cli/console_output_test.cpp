@@ -431,9 +431,9 @@ TEST(ConsoleOutput, ProgramOnAConsoleShowsItsLettersRightAndNamesVisibly) {
   const std::string source = scratch.File("source.txt");
   ASSERT_TRUE(WriteFileBytes(source, "Com\xE8te\x1B[2J\r\nB\r\n"));
 
-  // Standard output: the conversion's count.
+  // Standard output: the conversion's count (the two lines are no Skymap file).
   console.Clear();
-  ASSERT_EQ(RunOnConsole(console.Screen(), {source, scratch.Path()}), 0);
+  ASSERT_EQ(RunOnConsole(console.Screen(), {"--force", source, scratch.Path()}), 0);
   const std::wstring converted = console.Text(3);
   EXPECT_EQ(converted.rfind(L"2 enregistrements \u00E9crits dans ", 0), 0u);
 
