@@ -51,11 +51,12 @@ enum class CsvOutcome {
 };
 
 // Writes the record file at `path` as CSV with `write` (UTF-8 bytes with CR
-// LF line ends; WriteStandardOutputUtf8 keeps them exact), the heading first
-// (the file is checked before: a file that is no record file gives no row),
-// names in `form`. Anything but Written sets `problem` to the French message
-// naming the file or the output; rows already written stay written. Never
-// throws.
+// LF line ends; WriteStandardOutputUtf8 keeps them exact), the heading first,
+// names in `form`. The file is read as RecordFileReader reads it: a regular
+// file that is no record file gives no row, a pipe gives its rows as its
+// records come (and FileProblem when it ends inside a record). Anything but
+// Written sets `problem` to the French message naming the file or the
+// output; rows already written stay written. Never throws.
 CsvOutcome WriteRecordFileAsCsv(const std::string& path, NameForm form, OutputWriter write,
                                 std::string& problem) noexcept;
 

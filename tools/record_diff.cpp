@@ -93,14 +93,16 @@ bool WriteLine(OutputWriter write, std::string line) noexcept {
 RecordFileStatus RecordComparison::LoadPrevious(const std::string& path, std::string& problem) noexcept {
   Clear();
   RecordFileReader reader(path);
-  if (reader.Status() == RecordFileStatus::Readable && reader.RecordCount() > kMaxRecords) {
-    problem = "Le fichier " + path + " a trop d'enregistrements pour être comparé";
-    return RecordFileStatus::ReadFailed;
-  }
   try {
-    if (reader.Status() == RecordFileStatus::Readable && ReadPrevious(reader)) {
+    bool tooMany = false;
+    if (reader.Status() == RecordFileStatus::Readable && ReadPrevious(reader, tooMany)) {
       BuildIndex();
       return RecordFileStatus::Readable;
+    }
+    if (tooMany) {
+      Clear();
+      problem = "Le fichier " + path + " a trop d'enregistrements pour être comparé";
+      return RecordFileStatus::ReadFailed;
     }
   } catch (const std::bad_alloc&) {
     Clear();
@@ -123,15 +125,29 @@ void RecordComparison::Clear() noexcept {
   m_counts = ComparisonCounts();
 }
 
-bool RecordComparison::ReadPrevious(RecordFileReader& reader) {
-  m_previous.resize(static_cast<std::size_t>(reader.RecordCount()));
+bool RecordComparison::ReadPrevious(RecordFileReader& reader, bool& tooMany) {
+  const std::optional<std::uint64_t> count = reader.RecordCount();
+  tooMany = count && *count > kMaxRecords;
+  if (tooMany) return false;
+  // A file's records go into memory of their number at once; a pipe's in
+  // steps, as they come.
+  if (count) m_previous.reserve(static_cast<std::size_t>(*count));
   // Many records per read: one read per record would cost more than the
   // comparison itself.
   constexpr std::size_t kRecordsPerRead = 8192;
-  for (std::size_t done = 0; done < m_previous.size();) {
-    const std::size_t wanted = std::min(kRecordsPerRead, m_previous.size() - done);
-    if (reader.ReadRecords(m_previous.data() + done, wanted) != wanted) return false;
-    done += wanted;
+  while (true) {
+    const std::size_t done = m_previous.size();
+    std::size_t wanted = kRecordsPerRead;
+    if (count) wanted = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, *count - done));
+    if (wanted == 0) break;
+    m_previous.resize(done + wanted);
+    const std::size_t got = reader.ReadRecords(m_previous.data() + done, wanted);
+    m_previous.resize(done + got);
+    if (m_previous.size() > kMaxRecords) {
+      tooMany = true;
+      return false;
+    }
+    if (got < wanted) break;
   }
   return reader.Status() == RecordFileStatus::Readable;
 }

@@ -16,6 +16,7 @@
 // the previous one's order pairs without a look-up.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,8 +46,8 @@ class RecordComparison {
   // Reads every record of the file at `path` as the previous records. A
   // status other than Readable leaves no previous records (everything will
   // be new); `problem` then holds the French message naming the file (for
-  // Absent too), or says that memory ran short (then ReadFailed). Never
-  // throws.
+  // Absent too), or says that memory ran short or that the file has too
+  // many records to be compared (then ReadFailed). Never throws.
   RecordFileStatus LoadPrevious(const std::string& path, std::string& problem) noexcept;
 
   std::uint64_t PreviousCount() const noexcept { return m_previous.size(); }
@@ -73,9 +74,10 @@ class RecordComparison {
   static constexpr std::uint64_t kMaxRecords = 0xFFFFFFF0u;
 
   void Clear() noexcept;
-  // Reads the records of `reader` into m_previous; false when a read fails.
-  // May throw std::bad_alloc.
-  bool ReadPrevious(RecordFileReader& reader);
+  // Reads the records of `reader` into m_previous; false when a read fails
+  // or, with `tooMany` set, when there are more than kMaxRecords. May throw
+  // std::bad_alloc.
+  bool ReadPrevious(RecordFileReader& reader, bool& tooMany);
   // Indexes m_previous by name; may throw std::bad_alloc.
   void BuildIndex();
   // The slot of the name's group in m_slots: holding its number, or kNone
@@ -120,9 +122,12 @@ enum class DiffOutcome { NoDifference, Differences, Trouble };
 // only in the new file, "supprimée : « NAME » (n° K)" for one only in the
 // previous file (these come last, in its order), and "modifiée : « NAME »
 // (n° I -> J) : CHANGES" for a changed one (see DescribeChanges); K, I and
-// J number the records from 0. Trouble when a file cannot be read or is no
-// record file, or the output fails; `problem` then says why in French,
-// naming the file. Memory grows with the previous file's records only.
+// J number the records from 0. Either file may be a pipe (see
+// RecordFileReader); the previous one is read whole before the first line.
+// Trouble when a file cannot be read or is no record file (a device, a pipe
+// that ends inside a record), or the output fails; `problem` then says why
+// in French, naming the file. Memory grows with the previous file's records
+// only.
 DiffOutcome DiffRecordFiles(const std::string& previousPath, const std::string& newPath,
                             NameForm form, OutputWriter write, std::string& problem) noexcept;
 

@@ -1,12 +1,24 @@
 #include "record_file.h"
 
 #include <cerrno>
-#include <cinttypes>
 #include <cstdio>
 
 #include "stream_size.h"
 
 namespace velorin {
+
+namespace {
+
+std::string NotARecordFile(const std::string& path, const char* because) {
+  return "Le fichier " + path + " n'est pas un fichier velorin.bin : " + because;
+}
+
+std::string NotARecordFileMessage(const std::string& path, std::uint64_t size) {
+  return NotARecordFile(path, "sa taille (") + std::to_string(size) + " octets) n'est pas un multiple de " +
+         std::to_string(kCometRecordSize) + " octets.";
+}
+
+}  // namespace
 
 RecordFileReader::RecordFileReader(const std::string& path) noexcept {
   errno = 0;
@@ -15,6 +27,19 @@ RecordFileReader::RecordFileReader(const std::string& path) noexcept {
     m_status = errno == ENOENT ? RecordFileStatus::Absent : RecordFileStatus::OpenFailed;
     return;
   }
+  switch (ClassifyStream(m_file.get())) {
+    case StreamKind::Device:
+      // A terminal waits for typing and /dev/zero never ends: neither is a
+      // record file, and only a kill would end the reading.
+      m_status = RecordFileStatus::Device;
+      return;
+    case StreamKind::Pipe:
+      m_status = RecordFileStatus::Readable;
+      return;
+    case StreamKind::Seekable:
+      break;
+  }
+  m_measured = true;
   if (!MeasureStreamSize(m_file.get(), m_size)) {
     m_status = RecordFileStatus::ReadFailed;
   } else if (m_size % kCometRecordSize != 0) {
@@ -26,25 +51,51 @@ RecordFileReader::RecordFileReader(const std::string& path) noexcept {
   }
 }
 
-bool RecordFileReader::Next(CometRecordBytes& bytes) noexcept {
-  if (m_status != RecordFileStatus::Readable || m_read == RecordCount()) return false;
-  if (std::fread(bytes.data(), 1, bytes.size(), m_file.get()) != bytes.size()) {
-    m_status = RecordFileStatus::ReadFailed;
-    return false;
-  }
-  ++m_read;
-  return true;
+std::optional<std::uint64_t> RecordFileReader::RecordCount() const noexcept {
+  if (!m_measured) return std::nullopt;
+  return m_size / kCometRecordSize;
 }
+
+bool RecordFileReader::Next(CometRecordBytes& bytes) noexcept { return ReadRecords(&bytes, 1) == 1; }
 
 std::size_t RecordFileReader::ReadRecords(CometRecordBytes* out, std::size_t count) noexcept {
   static_assert(sizeof(CometRecordBytes) == kCometRecordSize, "records lie back to back in an array");
   if (m_status != RecordFileStatus::Readable) return 0;
-  const std::uint64_t left = RecordCount() - m_read;
-  const std::size_t wanted = left < count ? static_cast<std::size_t>(left) : count;
-  const std::size_t got = wanted == 0 ? 0 : std::fread(out, kCometRecordSize, wanted, m_file.get());
-  if (got != wanted) m_status = RecordFileStatus::ReadFailed;
-  m_read += got;
-  return got;
+  std::size_t wanted = count;
+  if (m_measured) {
+    const std::uint64_t left = m_size / kCometRecordSize - m_read;
+    if (left < wanted) wanted = static_cast<std::size_t>(left);
+  }
+  if (wanted == 0) return 0;
+  const std::size_t bytes = wanted * kCometRecordSize;
+  const std::size_t got = std::fread(out, 1, bytes, m_file.get());
+  m_read += got / kCometRecordSize;
+  AfterRead(bytes, got);
+  return got / kCometRecordSize;
+}
+
+void RecordFileReader::AfterRead(std::size_t wanted, std::size_t got) noexcept {
+  std::FILE* const file = m_file.get();
+  if (got == wanted) {
+    // The file may have changed under us: once its last record is read, it
+    // must end there.
+    if (m_measured && m_read == m_size / kCometRecordSize &&
+        (std::fgetc(file) != EOF || std::ferror(file))) {
+      m_status = RecordFileStatus::ReadFailed;
+    }
+    return;
+  }
+  // Short of the measured records, the file has become shorter.
+  if (std::ferror(file) || m_measured) {
+    m_status = RecordFileStatus::ReadFailed;
+    return;
+  }
+  // The end of a pipe. Its complete records have been read; a part of one
+  // after them shows that it was no record file all the same.
+  if (got % kCometRecordSize != 0) {
+    m_size = m_read * kCometRecordSize + got % kCometRecordSize;
+    m_status = RecordFileStatus::NotARecordFile;
+  }
 }
 
 std::string RecordFileReader::ProblemMessage(const std::string& path) const {
@@ -56,12 +107,10 @@ std::string RecordFileReader::ProblemMessage(const std::string& path) const {
       return "Erreur de l'ouverture du fichier " + path;
     case RecordFileStatus::ReadFailed:
       return "Erreur de lecture du fichier " + path;
-    case RecordFileStatus::NotARecordFile: {
-      char sizes[96];
-      std::snprintf(sizes, sizeof sizes, "%" PRIu64 " octets) n'est pas un multiple de %u octets.",
-                    m_size, static_cast<unsigned>(kCometRecordSize));
-      return "Le fichier " + path + " n'est pas un fichier velorin.bin : sa taille (" + sizes;
-    }
+    case RecordFileStatus::NotARecordFile:
+      return NotARecordFileMessage(path, m_size);
+    case RecordFileStatus::Device:
+      return NotARecordFile(path, "c'est un périphérique, dont la lecture pourrait ne jamais finir.");
   }
   return std::string();
 }

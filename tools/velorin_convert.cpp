@@ -10,8 +10,6 @@
 // harmless on a terminal).
 
 #include <cstdint>
-#include <cstdio>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,12 +17,11 @@
 #include "console_output.h"
 #include "csv_export.h"
 #include "element_file.h"
-#include "file_handle.h"
 #include "interruption.h"
 #include "record_diff.h"
+#include "record_file.h"
 #include "record_table.h"
 #include "skymap_check.h"
-#include "stream_size.h"
 #include "update_checks.h"
 
 #ifndef VELORIN_VERSION
@@ -266,84 +263,35 @@ int ListNames(const std::string& sourcePath) noexcept {
   return kExitFailure;
 }
 
-int DumpReadError(const std::string& path) noexcept {
-  FinishStdout(kExitFailure);
-  ReportError("Erreur de lecture du fichier " + path);
-  return kExitFailure;
-}
-
-std::string NotARecordFileMessage(const std::string& path, std::uint64_t size) {
-  return velorin::FormatText(
-      "Le fichier %s n'est pas un fichier velorin.bin : sa taille (%llu octets) "
-      "n'est pas un multiple de %u octets.",
-      path.c_str(), static_cast<unsigned long long>(size),
-      static_cast<unsigned>(velorin::kCometRecordSize));
-}
-
-// The table of the records of `file`, read one by one as they come. With a
-// `measuredCount` the file had that many records when the table began; a
-// stream has no count beforehand, so a last partial record is found at its
-// end.
-int DumpRecords(std::FILE* file, const std::string& path,
-                std::optional<std::uint64_t> measuredCount) noexcept {
+// The table of the records of the file at `path`, read one by one as they
+// come: a pipe's too, whose end is known only when it comes.
+int DumpRecordFile(const std::string& path) noexcept {
+  velorin::RecordFileReader reader(path);
+  // A regular file is checked before the first row: a table of a file that
+  // is not a record file would look plausible and mean nothing.
+  if (reader.Status() != velorin::RecordFileStatus::Readable) {
+    ReportError(reader.ProblemMessage(path));
+    return kExitFailure;
+  }
   const velorin::NameForm form = velorin::NameFormForStandardOutput();
   std::string text;
   velorin::AppendRecordTableHeading(text);
   if (!velorin::WriteStandardOutput(text)) return FinishStdout(kExitFailure);
   velorin::CometRecordBytes bytes{};
-  std::uint64_t index = 0;
-  std::size_t got = 0;
-  while ((got = std::fread(bytes.data(), 1, bytes.size(), file)) == bytes.size()) {
+  for (std::uint64_t index = 0; reader.Next(bytes); ++index) {
     text.clear();
     velorin::AppendRecordTableRow(text, static_cast<std::size_t>(index),
                                   velorin::DecodeCometRecord(bytes), form);
     if (!velorin::WriteStandardOutput(text)) return FinishStdout(kExitFailure);
-    ++index;
   }
-  if (std::ferror(file)) return DumpReadError(path);
-  if (measuredCount) {
-    // The file may have changed under us; a short read is an error unless it
-    // is the end of exactly as many records as were measured.
-    if (got != 0 || index != *measuredCount) return DumpReadError(path);
-  } else if (got != 0) {
-    // The rows shown are the complete records; the exit code and the
-    // message say that the input was no record file all the same.
+  if (reader.Status() != velorin::RecordFileStatus::Readable) {
+    // The rows shown are those of the complete records read; the exit code
+    // and the message say that the table is not the file's.
     FinishStdout(kExitFailure);
-    ReportError(NotARecordFileMessage(path, index * velorin::kCometRecordSize + got));
+    ReportError(reader.ProblemMessage(path));
     return kExitFailure;
   }
   return FinishStdout(kExitSuccess);
-}
-
-int DumpRecordFile(const std::string& path) noexcept {
-  velorin::FileHandle file = velorin::OpenForBinaryRead(path);
-  if (!file) {
-    ReportError("Erreur de l'ouverture du fichier " + path);
-    return kExitFailure;
-  }
-  switch (velorin::ClassifyStream(file.get())) {
-    case velorin::StreamKind::Device:
-      // A terminal waits for typing and /dev/zero never ends: neither is a
-      // record file, and only a kill would end the table.
-      ReportError("Le fichier " + path +
-                  " n'est pas un fichier velorin.bin : c'est un périphérique, "
-                  "dont la lecture pourrait ne jamais finir.");
-      return kExitFailure;
-    case velorin::StreamKind::Pipe:
-      // A pipe has no size; it ends when the program that writes it closes it.
-      return DumpRecords(file.get(), path, std::nullopt);
-    case velorin::StreamKind::Seekable:
-      break;
-  }
-  std::uint64_t size = 0;
-  if (!velorin::MeasureStreamSize(file.get(), size)) return DumpReadError(path);
-  // Checked before the first row: a table of a file that is not a record
-  // file would look plausible and mean nothing.
-  if (size % velorin::kCometRecordSize != 0) {
-    ReportError(NotARecordFileMessage(path, size));
-    return kExitFailure;
-  }
-  return DumpRecords(file.get(), path, size / velorin::kCometRecordSize);
 }
 
 bool IsOption(std::string_view argument) noexcept {

@@ -35,6 +35,9 @@ using test::WriteFileBytes;
 constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+// --diff answers as diff(1) does.
+constexpr int kExitDifferent = 1;
+constexpr int kExitTrouble = 2;
 
 #ifdef _WIN32
 constexpr SystemErrorCode kPathNotFound = 3;  // ERROR_PATH_NOT_FOUND
@@ -201,16 +204,6 @@ std::string WrittenFile(const ScratchFolder& scratch, const char* name, std::siz
 
 const std::string kOpenErrorText = "Erreur de l'ouverture du fichier ";
 
-// A device that gives bytes for ever natively (zero records, all of them);
-// Windows has none, so its NUL device stands for the kind.
-std::string EndlessDevice() {
-#ifdef _WIN32
-  return "NUL";
-#else
-  return "/dev/zero";
-#endif
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Files, CliFailure,
     ::testing::Values(
@@ -271,15 +264,6 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const ScratchFolder& s) {
                       return FailureSetup{{"--dump", WrittenFile(s, "257.bin", 257)},
                                           "(257 octets)"};
-                    }},
-        // An endless stream of zero records: refused at once rather than
-        // shown until someone kills the program.
-        FailureCase{"DumpEndlessDevice",
-                    [](const ScratchFolder&) {
-                      const std::string device = EndlessDevice();
-                      return FailureSetup{{"--dump", device},
-                                          "Le fichier " + device + " n'est pas un fichier velorin.bin : c'est un "
-                                          "périphérique"};
                     }}),
     CaseLabel<FailureCase>);
 
@@ -479,9 +463,35 @@ TEST(CliDump, EmptyRecordFileGivesTheHeadingOnly) {
   EXPECT_EQ(SplitLines(run.standardOutput).size(), 1u);
 }
 
-// --dump over bytes that reach it through a pipe, which has no size that the
-// program could check beforehand. Natively the pipe is the standard input,
-// named /dev/stdin as in `producer | velorin-convert --dump /dev/stdin`; the
+// ---------------------------------------------------------------------------
+// The commands that read a velorin.bin, given a pipe or a device.
+
+// A device that gives bytes for ever natively (zero records, all of them);
+// Windows has none, so its NUL device stands for the kind.
+std::string EndlessDevice() {
+#ifdef _WIN32
+  return "NUL";
+#else
+  return "/dev/zero";
+#endif
+}
+
+struct RecordInputCase {
+  const char* label;
+  // The command line with `input` as the record file under test and `other`,
+  // an empty record file, as the second file of --diff.
+  std::function<std::vector<std::string>(const std::string& input, const std::string& other)> arguments;
+  std::size_t headingLines;  // lines of output before those of the records
+  int exitWithRecords;       // for a record file that holds records
+  int exitOnProblem;         // for one that is no record file
+  bool outputAsItComes;      // false: the input is read whole before any output
+};
+
+void PrintTo(const RecordInputCase& c, std::ostream* out) { *out << c.label; }
+
+// Bytes that reach the program through a pipe, which has no size that it
+// could check beforehand. Natively the pipe is the standard input, named
+// /dev/stdin as in `producer | velorin-convert --dump /dev/stdin`; the
 // Windows build reads a named pipe that a thread of this test fills.
 #ifdef _WIN32
 class NamedPipeFeed {
@@ -527,24 +537,42 @@ class NamedPipeFeed {
 };
 #endif
 
-struct PipedDump {
+struct PipedRun {
   ProgramRun run;
   std::string path;  // what the program was given to read
 };
 
-PipedDump DumpThroughAPipe(const std::string& bytes, const ScratchFolder& scratch) {
+class CliRecordInput : public ::testing::TestWithParam<RecordInputCase> {
+ protected:
+  void SetUp() override { ASSERT_TRUE(WriteFileBytes(m_empty, "")); }
+
+  ProgramRun RunOn(const std::string& input) {
+    return RunConverter(GetParam().arguments(input, m_empty), m_scratch);
+  }
+
+  ProgramRun RunOnFileOf(const std::string& bytes) {
+    const std::string path = m_scratch.File("velorin.bin");
+    EXPECT_TRUE(WriteFileBytes(path, bytes));
+    return RunOn(path);
+  }
+
+  PipedRun RunOnPipeOf(const std::string& bytes) {
 #ifdef _WIN32
-  NamedPipeFeed feed(bytes);
-  EXPECT_TRUE(feed.Created()) << feed.Path();
-  return {RunConverter({"--dump", feed.Path()}, scratch), feed.Path()};
+    NamedPipeFeed feed(bytes);
+    EXPECT_TRUE(feed.Created()) << feed.Path();
+    return {RunOn(feed.Path()), feed.Path()};
 #else
-  ProgramRun run =
-      RunProgramWithInput(ConverterPath(), {"--dump", "/dev/stdin"}, scratch.Path(), bytes);
-  EXPECT_TRUE(run.started);
-  EXPECT_FALSE(run.timedOut);
-  return {run, "/dev/stdin"};
+    ProgramRun run = RunProgramWithInput(ConverterPath(), GetParam().arguments("/dev/stdin", m_empty),
+                                         m_scratch.Path(), bytes);
+    EXPECT_TRUE(run.started);
+    EXPECT_FALSE(run.timedOut);
+    return {run, "/dev/stdin"};
 #endif
-}
+  }
+
+  const ScratchFolder m_scratch;
+  const std::string m_empty = m_scratch.File("vide.bin");
+};
 
 std::string Repeated(const std::string& text, int times) {
   std::string result;
@@ -552,42 +580,80 @@ std::string Repeated(const std::string& text, int times) {
   return result;
 }
 
-TEST(CliDump, PipeShowsItsRecordsAsTheyCome) {
-  const ScratchFolder scratch;
-  // More than a pipe holds at once, so the program reads while it is written.
-  const std::string records = Repeated(GoldenRecordFile(), 40);
-  const std::string recordFile = scratch.File("velorin.bin");
-  ASSERT_TRUE(WriteFileBytes(recordFile, records));
-  const ProgramRun fromFile = RunConverter({"--dump", recordFile}, scratch);
-  ASSERT_EQ(fromFile.exitCode, kExitSuccess) << fromFile.standardError;
+// An endless stream of zero records: refused at once rather than read until
+// someone kills the program.
+TEST_P(CliRecordInput, DeviceIsRefused) {
+  const std::string device = EndlessDevice();
+  const ProgramRun run = RunOn(device);
+  EXPECT_EQ(run.exitCode, GetParam().exitOnProblem);
+  EXPECT_EQ(run.standardOutput, "");
+  EXPECT_EQ(run.standardError, "Le fichier " + device +
+                                   " n'est pas un fichier velorin.bin : c'est un périphérique, dont la "
+                                   "lecture pourrait ne jamais finir.\n");
+}
 
-  const PipedDump piped = DumpThroughAPipe(records, scratch);
-  EXPECT_EQ(piped.run.exitCode, kExitSuccess) << piped.run.standardError;
+TEST_P(CliRecordInput, PipeGivesWhatTheFileOfItsBytesGives) {
+  // More than a pipe holds at once, so the program reads while it is
+  // written, and more records than the comparison reads at a time (8192).
+  const int copies = 250;
+  const std::string records = Repeated(GoldenRecordFile(), copies);
+  const ProgramRun fromFile = RunOnFileOf(records);
+  ASSERT_EQ(fromFile.exitCode, GetParam().exitWithRecords) << fromFile.standardError;
+
+  const PipedRun piped = RunOnPipeOf(records);
+  EXPECT_EQ(piped.run.exitCode, GetParam().exitWithRecords) << piped.run.standardError;
   EXPECT_EQ(piped.run.standardError, "");
-  EXPECT_EQ(SplitLines(piped.run.standardOutput).size(), 1u + 40u * 33u);
+  EXPECT_EQ(SplitLines(piped.run.standardOutput).size(), GetParam().headingLines + copies * 33u);
   EXPECT_TRUE(piped.run.standardOutput == fromFile.standardOutput);
 }
 
-TEST(CliDump, EmptyPipeGivesTheHeadingOnly) {
-  const ScratchFolder scratch;
-  const PipedDump piped = DumpThroughAPipe("", scratch);
+TEST_P(CliRecordInput, EmptyPipeIsAnEmptyRecordFile) {
+  const PipedRun piped = RunOnPipeOf("");
   EXPECT_EQ(piped.run.exitCode, kExitSuccess) << piped.run.standardError;
-  EXPECT_EQ(SplitLines(piped.run.standardOutput).size(), 1u);
+  EXPECT_EQ(SplitLines(piped.run.standardOutput).size(), GetParam().headingLines);
+  EXPECT_EQ(piped.run.standardOutput, RunOn(m_empty).standardOutput);
 }
 
-TEST(CliDump, PipeEndingInAPartialRecordShowsTheWholeOnesAndFails) {
-  const ScratchFolder scratch;
-  const std::string bytes = GoldenRecordFile().substr(0, 2 * kCometRecordSize + 50);
-  const PipedDump piped = DumpThroughAPipe(bytes, scratch);
-  EXPECT_EQ(piped.run.exitCode, kExitFailure);
-  const std::vector<std::string> lines = SplitLines(piped.run.standardOutput);
-  ASSERT_EQ(lines.size(), 3u);  // the heading and the two whole records
-  EXPECT_EQ(Words(lines[2]).front(), "1");
+// The output of the whole records, where it comes as they do, then the
+// failure: the input was no record file.
+TEST_P(CliRecordInput, PipeEndingInAPartialRecordFailsAfterTheWholeOnes) {
+  const std::string whole = GoldenRecordFile().substr(0, 2 * kCometRecordSize);
+  const PipedRun piped = RunOnPipeOf(whole + GoldenRecordFile().substr(whole.size(), 50));
+  EXPECT_EQ(piped.run.exitCode, GetParam().exitOnProblem);
+  const ProgramRun wholeOnes = RunOnFileOf(whole);
+  if (GetParam().outputAsItComes) {
+    EXPECT_EQ(SplitLines(piped.run.standardOutput).size(), GetParam().headingLines + 2u);
+    EXPECT_EQ(piped.run.standardOutput, wholeOnes.standardOutput);
+  } else {
+    EXPECT_EQ(piped.run.standardOutput, "");
+  }
   EXPECT_EQ(piped.run.standardError,
             "Le fichier " + piped.path +
                 " n'est pas un fichier velorin.bin : sa taille (308 octets) n'est pas un multiple "
                 "de 129 octets.\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CliRecordInput,
+    ::testing::Values(
+        RecordInputCase{"Dump", [](const std::string& input, const std::string&) {
+                          return std::vector<std::string>{"--dump", input};
+                        },
+                        1, kExitSuccess, kExitFailure, true},
+        RecordInputCase{"DumpCsv", [](const std::string& input, const std::string&) {
+                          return std::vector<std::string>{"--dump", "--csv", input};
+                        },
+                        1, kExitSuccess, kExitFailure, true},
+        RecordInputCase{"DiffNewFile", [](const std::string& input, const std::string& other) {
+                          return std::vector<std::string>{"--diff", other, input};
+                        },
+                        0, kExitDifferent, kExitTrouble, true},
+        // The previous file is read whole before the first line.
+        RecordInputCase{"DiffPreviousFile", [](const std::string& input, const std::string& other) {
+                          return std::vector<std::string>{"--diff", input, other};
+                        },
+                        0, kExitDifferent, kExitTrouble, false}),
+    CaseLabel<RecordInputCase>);
 
 // ---------------------------------------------------------------------------
 // Output that cannot be written is a failure, not a silent cut.
