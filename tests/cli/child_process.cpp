@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #ifdef _WIN32
@@ -19,33 +20,17 @@
 #include "emulation.h"
 #endif
 
+#include "test_files.h"
+
 namespace velorin::testing {
 namespace {
-
-std::string ReadWholeFile(const std::string& path) {
-  std::string content;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return content;
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, got);
-  std::fclose(file);
-  return content;
-}
 
 int NextNumber() {
   static std::atomic<int> s_counter{0};
   return s_counter++;
 }
 
-}  // namespace
-
 #ifdef _WIN32
-
-namespace {
-
-HANDLE AsHandle(void* handle) { return static_cast<HANDLE>(handle); }
-
 // The Windows program writes its streams in text mode.
 std::string WithLfLineEnds(const std::string& text) {
   std::string result;
@@ -55,6 +40,31 @@ std::string WithLfLineEnds(const std::string& text) {
   }
   return result;
 }
+#else
+std::string WithLfLineEnds(std::string text) { return text; }
+#endif
+
+// What the child wrote to the file at `path`, which then goes; nothing for
+// no path.
+std::string TakeOutput(const std::string& path) {
+  if (path.empty()) return std::string();
+  const std::optional<std::string> bytes = test::ReadFileBytes(path);
+  std::remove(path.c_str());
+  return WithLfLineEnds(bytes.value_or(std::string()));
+}
+
+}  // namespace
+
+void ChildProcess::TakeOutputs() {
+  standardOutput = TakeOutput(m_outPath);
+  standardError = TakeOutput(m_errPath);
+}
+
+#ifdef _WIN32
+
+namespace {
+
+HANDLE AsHandle(void* handle) { return static_cast<HANDLE>(handle); }
 
 // Quoting that the C runtime's command-line parser undoes exactly.
 void AppendQuotedArgument(std::string& commandLine, const std::string& argument) {
@@ -85,9 +95,9 @@ HANDLE InheritableFile(const std::string& path, DWORD access, DWORD disposition)
 }  // namespace
 
 bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& scratchFolder, std::uint64_t) {
+                         const std::string& scratchFolder, const ChildOptions& options) {
   const std::string stem = scratchFolder + "\\child-" + std::to_string(NextNumber());
-  m_outPath = stem + "-stdout.txt";
+  m_outPath = options.standardOutputPath.empty() ? stem + "-stdout.txt" : std::string();
   m_errPath = stem + "-stderr.txt";
   std::string commandLine;
   AppendQuotedArgument(commandLine, program);
@@ -95,8 +105,11 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     commandLine += ' ';
     AppendQuotedArgument(commandLine, argument);
   }
+  // The Windows program cannot name its standard input as a file, so no test
+  // feeds it: it reads NUL.
   HANDLE input = InheritableFile("NUL", GENERIC_READ, OPEN_EXISTING);
-  HANDLE output = InheritableFile(m_outPath, GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE output = InheritableFile(m_outPath.empty() ? options.standardOutputPath : m_outPath,
+                                  GENERIC_WRITE, CREATE_ALWAYS);
   HANDLE error = InheritableFile(m_errPath, GENERIC_WRITE, CREATE_ALWAYS);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
@@ -132,8 +145,7 @@ bool ChildProcess::Wait(std::chrono::milliseconds timeout) {
   if (GetExitCodeProcess(AsHandle(m_process), &code)) exitCode = static_cast<int>(code);
   CloseHandle(AsHandle(m_process));
   m_process = nullptr;
-  standardOutput = WithLfLineEnds(ReadWholeFile(m_outPath));
-  standardError = WithLfLineEnds(ReadWholeFile(m_errPath));
+  TakeOutputs();
   return true;
 }
 
@@ -215,19 +227,30 @@ SourcePipe::~SourcePipe() { Close(); }
 
 #else  // POSIX
 
+namespace {
+
+int OpenForChild(const std::string& path) {
+  return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+}
+
+}  // namespace
+
 bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& scratchFolder, std::uint64_t fileSizeLimit) {
+                         const std::string& scratchFolder, const ChildOptions& options) {
   const std::string stem = scratchFolder + "/child-" + std::to_string(NextNumber());
-  m_outPath = stem + "-stdout.txt";
+  m_outPath = options.standardOutputPath.empty() ? stem + "-stdout.txt" : std::string();
   m_errPath = stem + "-stderr.txt";
   // Under a cross build's emulator the command starts with the emulator.
   std::vector<std::string> command = velorin::test::CommandToStart(program, arguments);
   std::vector<char*> argv;
   for (std::string& word : command) argv.push_back(word.data());
   argv.push_back(nullptr);
-  const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  const int output = open(m_outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  const int error = open(m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const std::uint64_t fileSizeLimit = options.fileSizeLimit;
+  // A copy of the caller's descriptor, as this one is closed below.
+  const int input = options.standardInput >= 0 ? fcntl(options.standardInput, F_DUPFD_CLOEXEC, 0)
+                                               : open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int output = OpenForChild(m_outPath.empty() ? options.standardOutputPath : m_outPath);
+  const int error = OpenForChild(m_errPath);
   // The child reports a failed exec through this pipe; a successful exec
   // closes it (close-on-exec), so the parent reads nothing.
   int execReport[2] = {-1, -1};
@@ -276,8 +299,7 @@ bool ChildProcess::Wait(std::chrono::milliseconds timeout) {
   m_pid = -1;
   if (WIFEXITED(status)) exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) endingSignal = WTERMSIG(status);
-  standardOutput = ReadWholeFile(m_outPath);
-  standardError = ReadWholeFile(m_errPath);
+  TakeOutputs();
   return true;
 }
 

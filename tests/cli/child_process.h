@@ -2,8 +2,8 @@
 
 // A child process that runs while the test acts on it (interrupts it, kills
 // it, feeds its input through a pipe), for the tests of velorin-convert
-// being stopped part-way. RunProgram (run_program.h) is for runs that the
-// test only waits for.
+// being stopped part-way. RunProgram (run_program.h) starts one the same way
+// for runs that the test only waits for.
 
 #include <chrono>
 #include <cstdint>
@@ -11,6 +11,22 @@
 #include <vector>
 
 namespace velorin::testing {
+
+// What a child gets besides its arguments (see ChildProcess::Start).
+struct ChildOptions {
+  // Not empty: the file (created or emptied, /dev/full say) that gets the
+  // child's standard output instead of one in the scratch folder;
+  // standardOutput then stays empty.
+  std::string standardOutputPath;
+#ifndef _WIN32
+  // Not -1: the descriptor that the child reads as its standard input
+  // instead of /dev/null; the caller keeps it and closes it.
+  int standardInput = -1;
+  // Not 0: the child's RLIMIT_FSIZE, with SIGXFSZ at its default, so that
+  // only the program itself can keep the limit from killing it.
+  std::uint64_t fileSizeLimit = 0;
+#endif
+};
 
 class ChildProcess {
  public:
@@ -20,13 +36,13 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  // Starts `program` with `arguments` (no shell), its standard output and
-  // error sent to files in `scratchFolder`. POSIX: a `fileSizeLimit` other
-  // than 0 is set as the child's RLIMIT_FSIZE, with SIGXFSZ at its default,
-  // so that only the program itself can keep the limit from killing it.
-  // False when the child could not be started.
+  // Starts `program` with `arguments` (no shell; under the Linux cross
+  // builds' emulator a program of the build runs under the emulator too, see
+  // test::CommandToStart in emulation.h), its standard output and error sent
+  // to files in `scratchFolder`, its standard input /dev/null (NUL), its
+  // signals at their defaults. False when the child could not be started.
   bool Start(const std::string& program, const std::vector<std::string>& arguments,
-             const std::string& scratchFolder, std::uint64_t fileSizeLimit = 0);
+             const std::string& scratchFolder, const ChildOptions& options = ChildOptions());
 
 #ifndef _WIN32
   // Sends `signal` to the child.
@@ -36,16 +52,20 @@ class ChildProcess {
   bool Kill();
 
   // Waits at most `timeout` for the child to end; false if it has not (it
-  // then still runs). Afterwards the fields below hold its outcome.
+  // then still runs). Afterwards the fields below hold its outcome, and the
+  // files of its output are gone.
   bool Wait(std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
   int exitCode = -1;       // when it ended by itself
   int endingSignal = 0;    // POSIX: the signal that ended it, if one did
-  std::string standardOutput;
+  std::string standardOutput;  // line ends as LF on every build
   std::string standardError;
 
  private:
-  std::string m_outPath;
+  // Reads the output files into the fields above and removes them.
+  void TakeOutputs();
+
+  std::string m_outPath;  // empty when the output goes to the caller's file
   std::string m_errPath;
 #ifdef _WIN32
   void* m_process = nullptr;  // HANDLE

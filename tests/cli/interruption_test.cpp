@@ -133,8 +133,10 @@ TEST(CliFileSizeLimit, WritingPastItIsAWriteFailure) {
   const std::string folder = FolderWithOldFile(scratch, "bases");
   const std::string source = scratch.File("source.txt");
   ASSERT_TRUE(WriteFileBytes(source, ElementLines(3u << 20)));
+  ChildOptions limited;
+  limited.fileSizeLimit = 1u << 20;
   ChildProcess child;
-  ASSERT_TRUE(child.Start(ConverterPath(), {source, folder}, scratch.Path(), 1u << 20));
+  ASSERT_TRUE(child.Start(ConverterPath(), {source, folder}, scratch.Path(), limited));
   ASSERT_TRUE(child.Wait());
   EXPECT_EQ(child.endingSignal, 0) << "ended by SIGXFSZ";
   EXPECT_EQ(child.exitCode, 1);
