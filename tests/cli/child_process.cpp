@@ -225,6 +225,23 @@ void SourcePipe::Close() {
 
 SourcePipe::~SourcePipe() { Close(); }
 
+FedPipe::FedPipe(const std::string& scratchFolder, std::string bytes) : m_pipe(scratchFolder) {
+  if (Path().empty()) return;
+  m_writer = std::thread([this, fed = std::move(bytes)] {
+    if (m_pipe.WaitForReader(std::chrono::minutes(1))) m_pipe.Write(fed);
+    m_pipe.Close();
+  });
+}
+
+FedPipe::~FedPipe() {
+  if (!m_writer.joinable()) return;
+  // A child that never opened the pipe leaves the writer waiting for a
+  // reader: this one lets it go, and its writes then fail.
+  HANDLE reader = CreateFileA(Path().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
+  m_writer.join();
+}
+
 #else  // POSIX
 
 namespace {

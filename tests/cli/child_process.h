@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <thread>
+#endif
+
 namespace velorin::testing {
 
 // What a child gets besides its arguments (see ChildProcess::Start).
@@ -104,5 +108,27 @@ class SourcePipe {
   int m_fd = -1;
 #endif
 };
+
+#ifdef _WIN32
+// A SourcePipe that a thread of its own fills with `bytes` and then closes,
+// for a child that the test only waits for (RunProgram). The Windows build
+// reads it where the native build reads its standard input, which the
+// Windows program cannot name as a file.
+class FedPipe {
+ public:
+  FedPipe(const std::string& scratchFolder, std::string bytes);
+  // Lets the thread go, also when no child opened the pipe.
+  ~FedPipe();
+  FedPipe(const FedPipe&) = delete;
+  FedPipe& operator=(const FedPipe&) = delete;
+
+  // The path to give the child; empty when the pipe could not be made.
+  const std::string& Path() const { return m_pipe.Path(); }
+
+ private:
+  SourcePipe m_pipe;
+  std::thread m_writer;
+};
+#endif
 
 }  // namespace velorin::testing

@@ -11,16 +11,14 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-
-#include <thread>
-#endif
-
 #include "comet_record.h"
 #include "element_file.h"
 #include "run_program.h"
 #include "test_files.h"
+
+#ifdef _WIN32
+#include "child_process.h"
+#endif
 
 namespace velorin::testing {
 namespace {
@@ -493,50 +491,6 @@ void PrintTo(const RecordInputCase& c, std::ostream* out) { *out << c.label; }
 // could check beforehand. Natively the pipe is the standard input, named
 // /dev/stdin as in `producer | velorin-convert --dump /dev/stdin`; the
 // Windows build reads a named pipe that a thread of this test fills.
-#ifdef _WIN32
-class NamedPipeFeed {
- public:
-  explicit NamedPipeFeed(std::string bytes) {
-    static int s_pipes = 0;
-    m_path = "\\\\.\\pipe\\velorin-test-" + std::to_string(GetCurrentProcessId()) + "-" +
-             std::to_string(++s_pipes);
-    m_pipe = CreateNamedPipeA(m_path.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 65536,
-                              65536, 0, nullptr);
-    if (m_pipe == INVALID_HANDLE_VALUE) return;
-    m_writer = std::thread([pipe = m_pipe, bytes = std::move(bytes)] {
-      if (ConnectNamedPipe(pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED) {
-        std::size_t done = 0;
-        DWORD written = 0;
-        while (done < bytes.size() &&
-               WriteFile(pipe, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &written, nullptr)) {
-          done += written;
-        }
-        FlushFileBuffers(pipe);  // until the reader has taken everything
-      }
-      CloseHandle(pipe);
-    });
-  }
-  ~NamedPipeFeed() {
-    if (!m_writer.joinable()) return;
-    // A program that never opened the pipe leaves the writer waiting for a
-    // reader: this one lets it go.
-    HANDLE reader = CreateFileA(m_path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
-    m_writer.join();
-  }
-  NamedPipeFeed(const NamedPipeFeed&) = delete;
-  NamedPipeFeed& operator=(const NamedPipeFeed&) = delete;
-
-  bool Created() const { return m_pipe != INVALID_HANDLE_VALUE; }
-  const std::string& Path() const { return m_path; }
-
- private:
-  std::string m_path;
-  HANDLE m_pipe = INVALID_HANDLE_VALUE;
-  std::thread m_writer;
-};
-#endif
-
 struct PipedRun {
   ProgramRun run;
   std::string path;  // what the program was given to read
@@ -558,8 +512,8 @@ class CliRecordInput : public ::testing::TestWithParam<RecordInputCase> {
 
   PipedRun RunOnPipeOf(const std::string& bytes) {
 #ifdef _WIN32
-    NamedPipeFeed feed(bytes);
-    EXPECT_TRUE(feed.Created()) << feed.Path();
+    FedPipe feed(m_scratch.Path(), bytes);
+    EXPECT_FALSE(feed.Path().empty());
     return {RunOn(feed.Path()), feed.Path()};
 #else
     ProgramRun run = RunProgramWithInput(ConverterPath(), GetParam().arguments("/dev/stdin", m_empty),
