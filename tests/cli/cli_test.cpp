@@ -47,31 +47,10 @@ std::string SamplePath() { return ProjectDataFile("Soft01Cmt-sample.txt"); }
 
 std::string GoldenPath() { return TestDataFile("Soft01Cmt-sample.velorin.bin"); }
 
-ProgramRun RunConverter(const std::vector<std::string>& arguments, const ScratchFolder& scratch,
-                        const std::string& standardOutputPath = std::string()) {
-  ProgramRun run = RunProgram(ConverterPath(), arguments, scratch.Path(),
-                              std::chrono::seconds(60), standardOutputPath);
-  EXPECT_TRUE(run.started) << ConverterPath();
-  EXPECT_FALSE(run.timedOut);
-  return run;
-}
-
 // Names each parameterised case after its label.
 template <class Case>
 std::string CaseLabel(const ::testing::TestParamInfo<Case>& caseInfo) {
   return caseInfo.param.label;
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
 }
 
 // velorin.bin of the sample as the library writes it in this build.

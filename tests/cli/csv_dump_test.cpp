@@ -163,8 +163,7 @@ TEST(CliCsv, EveryValueReadsBackAsTheRecordsBytes) {
   // Standard output to a file of its own: its bytes as they are, CR LF
   // included, on both builds.
   const std::string csvPath = scratch.File("records.csv");
-  const ProgramRun run = RunProgram(ConverterPath(), {"--dump", "--csv", recordFile}, scratch.Path(),
-                                    std::chrono::seconds(60), csvPath);
+  const ProgramRun run = RunConverter({"--dump", "--csv", recordFile}, scratch, csvPath);
   ASSERT_EQ(run.exitCode, 0) << run.standardError;
   EXPECT_EQ(run.standardError, "");
   const std::optional<std::string> csv = test::ReadFileBytes(csvPath);
@@ -209,14 +208,14 @@ TEST(CliCsv, ProblemsOfTheRecordFileAreFailures) {
   const ScratchFolder scratch;
   const std::string cut = scratch.File("coupe.bin");
   ASSERT_TRUE(test::WriteFileBytes(cut, std::string(130, '\0')));
-  const ProgramRun run = RunProgram(ConverterPath(), {"--dump", "--csv", cut}, scratch.Path());
+  const ProgramRun run = RunConverter({"--dump", "--csv", cut}, scratch);
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.standardOutput, "") << "no row of a file that is no record file";
   EXPECT_NE(run.standardError.find(cut), std::string::npos);
   EXPECT_NE(run.standardError.find("(130 octets)"), std::string::npos);
 
   const std::string absent = scratch.File("absent.bin");
-  const ProgramRun missing = RunProgram(ConverterPath(), {"--dump", "--csv", absent}, scratch.Path());
+  const ProgramRun missing = RunConverter({"--dump", "--csv", absent}, scratch);
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_EQ(missing.standardError, "Erreur de l'ouverture du fichier " + absent + "\n");
 }

@@ -173,8 +173,7 @@ TEST(CliKilled, LeavesNothingAfterTheNextRun) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(FolderEntries(folder), expected) << "only the old file and the killed run's";
 
-  const ProgramRun next = RunProgram(ConverterPath(), {test::ProjectDataFile("Soft01Cmt-sample.txt"), folder},
-                                     scratch.Path());
+  const ProgramRun next = RunConverter({test::ProjectDataFile("Soft01Cmt-sample.txt"), folder}, scratch);
   ASSERT_EQ(next.exitCode, 0) << next.standardError;
   EXPECT_EQ(FolderEntries(folder), Names{kRecordFileName});
   EXPECT_EQ(ReadFileBytes(JoinPath(folder, kRecordFileName)),
@@ -191,8 +190,7 @@ TEST(CliSideBySide, ARunStillWritingKeepsItsFile) {
   ASSERT_NO_FATAL_FAILURE(StartFedConversion(writer, pipe, folder, scratch, kFedBytes));
   const Names writing = NewRecordFiles(folder);
 
-  const ProgramRun other = RunProgram(
-      ConverterPath(), {test::ProjectDataFile("Soft01Cmt-sample.txt"), folder}, scratch.Path());
+  const ProgramRun other = RunConverter({test::ProjectDataFile("Soft01Cmt-sample.txt"), folder}, scratch);
   ASSERT_EQ(other.exitCode, 0) << other.standardError;
   EXPECT_EQ(NewRecordFiles(folder), writing) << "the file of the run still writing was touched";
 

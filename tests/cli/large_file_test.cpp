@@ -58,7 +58,7 @@ TEST_F(LargeFile, SizeIsMeasuredExactlyAndTheStreamIsBackAtItsStart) {
 }
 
 TEST_F(LargeFile, DumpOpensItAndGivesItsSizeInTheRefusal) {
-  const ProgramRun run = RunProgram(ConverterPath(), {"--dump", m_path}, m_scratch.Path());
+  const ProgramRun run = RunConverter({"--dump", m_path}, m_scratch);
   ASSERT_TRUE(run.started) << ConverterPath();
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.standardOutput, "");

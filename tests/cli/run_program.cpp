@@ -1,5 +1,7 @@
 #include "run_program.h"
 
+#include <gtest/gtest.h>
+
 #ifndef _WIN32
 #include <cerrno>
 #include <thread>
@@ -91,6 +93,27 @@ ProgramRun RunProgramWithInput(const std::string& program, const std::vector<std
   return run;
 }
 #endif
+
+ProgramRun RunConverter(const std::vector<std::string>& arguments, const test::ScratchFolder& scratch,
+                        const std::string& standardOutputPath) {
+  ProgramRun run = RunProgram(ConverterPath(), arguments, scratch.Path(), std::chrono::seconds(60),
+                              standardOutputPath);
+  EXPECT_TRUE(run.started) << ConverterPath();
+  EXPECT_FALSE(run.timedOut);
+  return run;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
 
 std::string ConverterPath() {
   std::string path = VELORIN_CONVERTER_PATH;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "test_files.h"
+
 namespace velorin::testing {
 
 struct ProgramRun {
@@ -40,5 +42,15 @@ ProgramRun RunProgramWithInput(const std::string& program, const std::vector<std
 // The path of the velorin-convert binary under test, as this test program
 // can hand it to the system.
 std::string ConverterPath();
+
+// RunProgram of the velorin-convert binary under test with `arguments`, its
+// scratch files in `scratch`; the current test fails when the program does
+// not start or is killed at the deadline.
+ProgramRun RunConverter(const std::vector<std::string>& arguments, const test::ScratchFolder& scratch,
+                        const std::string& standardOutputPath = std::string());
+
+// The lines of `text` (a program's output, a file's text) without their line
+// feeds; a last line without one counts too, an empty text has none.
+std::vector<std::string> SplitLines(const std::string& text);
 
 }  // namespace velorin::testing

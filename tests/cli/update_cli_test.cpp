@@ -30,13 +30,6 @@ constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitTrouble = 2;
 
-ProgramRun RunConverter(const std::vector<std::string>& arguments, const ScratchFolder& scratch) {
-  ProgramRun run = RunProgram(ConverterPath(), arguments, scratch.Path());
-  EXPECT_TRUE(run.started) << ConverterPath();
-  EXPECT_FALSE(run.timedOut);
-  return run;
-}
-
 std::string FileText(const std::string& path) {
   const std::optional<std::string> bytes = ReadFileBytes(path);
   EXPECT_TRUE(bytes) << path;
@@ -45,18 +38,6 @@ std::string FileText(const std::string& path) {
 
 std::string SamplePath() { return test::ProjectDataFile("Soft01Cmt-sample.txt"); }
 std::string Layout(const std::string& name) { return FileText(test::TestDataFile(JoinPath("layouts", name))); }
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
 
 std::string Joined(const std::vector<std::string>& lines) {
   std::string text;
@@ -116,7 +97,7 @@ TEST_P(CliNotSkymap, IsRefusedAndConvertedOnlyWhenForced) {
 
   const ProgramRun checked = RunConverter({"--check", source}, scratch);
   EXPECT_EQ(checked.exitCode, kExitFailure);
-  EXPECT_EQ(Lines(checked.standardOutput).front(), NotSkymapMessage(source, c.layout));
+  EXPECT_EQ(SplitLines(checked.standardOutput).front(), NotSkymapMessage(source, c.layout));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,14 +111,14 @@ INSTANTIATE_TEST_SUITE_P(
         NotSkymapCase{"Gzip", std::string("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\x03", 10) + "xyz",
                       SourceLayout::Binary},
         NotSkymapCase{"SkymapAmongOtherLines",
-                      Lines(FileText(SamplePath()))[0] + "\nun\ndeux\ntrois\n",
+                      SplitLines(FileText(SamplePath()))[0] + "\nun\ndeux\ntrois\n",
                       SourceLayout::PartlySkymap}),
     [](const ::testing::TestParamInfo<NotSkymapCase>& caseInfo) { return std::string(caseInfo.param.label); });
 
 TEST(CliSkymap, EveryShapeOfARealFileIsConverted) {
   const std::string variety = Layout("skymap-variety.txt");
   std::string crlfWithBlanks = "\r\n";
-  for (const std::string& line : Lines(variety)) crlfWithBlanks += line + "\r\n\r\n";
+  for (const std::string& line : SplitLines(variety)) crlfWithBlanks += line + "\r\n\r\n";
   const std::string shapes[] = {FileText(SamplePath()), variety, crlfWithBlanks,
                                 variety.substr(0, variety.size() - 1)};
   for (const std::string& bytes : shapes) {
@@ -162,7 +143,7 @@ TEST(CliCheck, SaysTheVerdictTheCometsAndTheLinesThatDoNotFit) {
   EXPECT_EQ(sample.standardError, "");
 
   // One heading is tolerated, and shown with its number.
-  std::vector<std::string> lines = Lines(FileText(SamplePath()));
+  std::vector<std::string> lines = SplitLines(FileText(SamplePath()));
   lines.insert(lines.begin() + 1, "Liste du 1er janvier\t\x01");
   lines.insert(lines.begin(), "");
   const std::string withHeading = scratch.File("avec-titre.txt");
@@ -178,7 +159,7 @@ TEST(CliCheck, SaysTheVerdictTheCometsAndTheLinesThatDoNotFit) {
   ASSERT_TRUE(WriteFileBytes(page, Layout("http-404.html")));
   const ProgramRun html = RunConverter({"--check", page}, scratch);
   EXPECT_EQ(html.exitCode, kExitFailure);
-  const std::vector<std::string> report = Lines(html.standardOutput);
+  const std::vector<std::string> report = SplitLines(html.standardOutput);
   ASSERT_EQ(report.size(), 9u) << html.standardOutput;
   EXPECT_EQ(report[0], NotSkymapMessage(page, SourceLayout::Html));
   EXPECT_EQ(report[1], "0 comète, 9 lignes non vides.");
@@ -204,7 +185,7 @@ TEST(CliCheck, UnreadableSourceFails) {
 // The sample with its first comet gone, the fourth one's q changed, the
 // tenth one twice (the copy is new), and a new comet at the end.
 std::string UpdatedSample() {
-  std::vector<std::string> lines = Lines(FileText(SamplePath()));
+  std::vector<std::string> lines = SplitLines(FileText(SamplePath()));
   const std::string tenth = lines[9];
   lines[3].replace(64, 8, "2.587014");
   lines.erase(lines.begin());
@@ -255,7 +236,7 @@ std::string RecordOf(const std::string& line) {
 }
 
 TEST(CliDiff, OneLinePerDifferenceAndTheExitCodeOfDiff) {
-  const std::vector<std::string> lines = Lines(FileText(SamplePath()));
+  const std::vector<std::string> lines = SplitLines(FileText(SamplePath()));
   // Two comets of one name: the second of each file are paired, and only
   // that one changed. Another comet's perihelion moves by a millisecond,
   // which only the Julian Days show.
@@ -295,7 +276,7 @@ TEST(CliDiff, OneLinePerDifferenceAndTheExitCodeOfDiff) {
       "nouvelle : « C/1997 BA6 Spacewatch » (n° 4)",
       "supprimée : « P/1996 R2 Lagerkvist » (n° 4)",
   };
-  EXPECT_EQ(Lines(run.standardOutput), expected);
+  EXPECT_EQ(SplitLines(run.standardOutput), expected);
 }
 
 TEST(CliDiff, TroubleIsExitTwoAndNamesTheFile) {
