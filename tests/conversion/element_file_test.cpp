@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "comet_record.h"
+#include "sample_lines.h"
 #include "test_files.h"
 
 #ifndef _WIN32
@@ -37,20 +38,12 @@ constexpr SystemErrorCode kReplacingAFolder = EISDIR;
 
 using test::FolderEntries;
 using test::JoinPath;
+using test::kSampleLine;
 using test::ReadFileBytes;
+using test::SampleLines;
 using test::ScratchFolder;
 using test::WriteFileBytes;
 using Names = std::vector<std::string>;
-
-const std::string kSampleLine =
-    "C/1995 O1 Hale-Bopp                            1997 03 29.0284  0.925995       0.994895 "
-    "130.7313 281.8097  89.7335  -2.0   4.0\n";
-
-std::string SampleLines(int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += kSampleLine;
-  return text;
-}
 
 class ConversionTest : public ::testing::Test {
  protected:

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "comet_record.h"
 #include "conversion_files.h"
 #include "element_file.h"
 #include "recording_files.h"
 #include "replace_file.h"
+#include "sample_lines.h"
 #include "system_error.h"
 #include "test_files.h"
 
@@ -40,7 +40,10 @@ namespace {
 using test::Describe;
 using test::FolderEntries;
 using test::JoinPath;
+using test::kRecordsPerBlock;
 using test::RecordingFiles;
+using test::SampleLines;
+using test::SampleRecords;
 using test::Step;
 using test::StepName;
 using test::MakeFolder;
@@ -57,32 +60,13 @@ constexpr SystemErrorCode kDiskFull = ENOSPC;
 constexpr SystemErrorCode kPathTooLong = ENAMETOOLONG;
 #endif
 
-constexpr std::size_t kRecordsPerBlock = 4096;  // the records written at a time
-
-const std::string kLine =
-    "C/1995 O1 Hale-Bopp                            1997 03 29.0284  0.925995       0.994895 "
-    "130.7313 281.8097  89.7335  -2.0   4.0\n";
 const std::string kPrevious = "previous velorin.bin";
-
-std::string Lines(std::size_t count) {
-  std::string text;
-  text.reserve(count * kLine.size());
-  for (std::size_t i = 0; i < count; ++i) text += kLine;
-  return text;
-}
-
-std::string RecordsOf(std::size_t count) {
-  const CometRecordBytes record = EncodeCometRecord(BuildCometRecord(kLine));
-  std::string bytes;
-  for (std::size_t i = 0; i < count; ++i) bytes.append(record.begin(), record.end());
-  return bytes;
-}
 
 class FileStepsTest : public ::testing::Test {
  protected:
   std::string Source(std::size_t lines) {
     const std::string path = m_scratch.File("source.txt");
-    EXPECT_TRUE(WriteFileBytes(path, Lines(lines)));
+    EXPECT_TRUE(WriteFileBytes(path, SampleLines(lines)));
     return path;
   }
 
@@ -122,7 +106,7 @@ TEST_F(FileStepsTest, OrderOfACompleteRun) {
   EXPECT_EQ(files.Last(Step::Close), files.steps.size() - 1) << sequence;
   EXPECT_EQ(m_report.recordsWritten, lines);
   EXPECT_TRUE(m_report.previousFileExisted);
-  EXPECT_EQ(ReadFileBytes(JoinPath(folder, kRecordFileName)), RecordsOf(lines));
+  EXPECT_EQ(ReadFileBytes(JoinPath(folder, kRecordFileName)), SampleRecords(lines));
   EXPECT_EQ(FolderEntries(folder), Names{kRecordFileName});
 }
 
@@ -160,7 +144,7 @@ TEST_F(FileStepsTest, AFailedStepEndsTheRunAndLeavesThePreviousFile) {
     EXPECT_EQ(m_report.recordsWritten, c.recordsWritten) << StepName(c.step);
     EXPECT_TRUE(m_report.previousFileExisted) << StepName(c.step);
     EXPECT_EQ(ReadFileBytes(JoinPath(folder, kRecordFileName)),
-              c.replaced ? RecordsOf(lines) : kPrevious)
+              c.replaced ? SampleRecords(lines) : kPrevious)
         << StepName(c.step);
     EXPECT_EQ(FolderEntries(folder), Names{kRecordFileName}) << StepName(c.step);
   }
@@ -193,7 +177,7 @@ TEST_F(FileStepsTest, AStopRequestEndsTheRunUpToTheReplacement) {
     const bool interrupted = c.result == ConversionResult::Interrupted;
     EXPECT_EQ(files.CountOf(Step::PutInPlace), interrupted ? 0u : 1u) << Describe(files.steps);
     EXPECT_EQ(ReadFileBytes(JoinPath(folder, kRecordFileName)),
-              interrupted ? kPrevious : RecordsOf(lines));
+              interrupted ? kPrevious : SampleRecords(lines));
     EXPECT_EQ(FolderEntries(folder), Names{kRecordFileName});
   }
   // Requested before the run: nothing is written.
@@ -228,7 +212,7 @@ ssize_t ReadThenFail(void* cookie, char* buffer, size_t size) {
 
 TEST_F(FileStepsTest, AReadErrorPartWayThroughTheSource) {
   const std::string folder = FolderWithPrevious();
-  FailingSource failing{Lines(5 * kRecordsPerBlock + 10)};
+  FailingSource failing{SampleLines(5 * kRecordsPerBlock + 10)};
   RecordingFiles files;
   files.openSource = [&](const std::string&) {
     return FileHandle(fopencookie(&failing, "rb", cookie_io_functions_t{ReadThenFail, nullptr, nullptr, nullptr}));
@@ -351,7 +335,7 @@ TEST_F(FileStepsTest, ARunStillWritingKeepsItsFileWhileAnotherRuns) {
   for (const NewFileCase& c : kNewFileCases) {
     const std::string folder = FolderWithPrevious(std::string("base-") + c.label);
     const std::string otherSource = m_scratch.File("other.txt");
-    ASSERT_TRUE(WriteFileBytes(otherSource, Lines(7)));
+    ASSERT_TRUE(WriteFileBytes(otherSource, SampleLines(7)));
     RecordingFiles first(c.newFile);
     ConversionResult second = ConversionResult::SourceOpenFailed;
     Names duringSecond;
@@ -366,7 +350,7 @@ TEST_F(FileStepsTest, ARunStillWritingKeepsItsFileWhileAnotherRuns) {
     EXPECT_EQ(Run(first, Source(lines), folder), ConversionResult::Completed) << c.label;
     EXPECT_EQ(second, ConversionResult::Completed) << c.label;
     EXPECT_EQ(duringSecond.size(), c.named ? 2u : 1u) << c.label;
-    EXPECT_EQ(ReadFileBytes(JoinPath(folder, kRecordFileName)), RecordsOf(lines)) << c.label;
+    EXPECT_EQ(ReadFileBytes(JoinPath(folder, kRecordFileName)), SampleRecords(lines)) << c.label;
     EXPECT_EQ(FolderEntries(folder), Names{kRecordFileName}) << c.label;
   }
 }
@@ -427,7 +411,7 @@ TEST_F(FileStepsTest, VelorinBinPathAtTheSystemsLimitAndOnePast) {
   ConversionReport report;
   EXPECT_EQ(ConvertElementFile(source, atLimit, &report), ConversionResult::Completed)
       << ConversionMessage(ConversionResult::DestinationWriteFailed, source, atLimit, report);
-  EXPECT_EQ(ReadFileBytes(DestinationFilePath(atLimit)), RecordsOf(kRecordsPerBlock + 1));
+  EXPECT_EQ(ReadFileBytes(DestinationFilePath(atLimit)), SampleRecords(kRecordsPerBlock + 1));
   EXPECT_EQ(FolderEntries(atLimit), Names{kRecordFileName});
 
   const std::string onePast = FolderOfLength(m_scratch.Path(), 'b', kLongestPath - suffix + 1);

@@ -26,10 +26,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "comet_record.h"
 #include "element_file.h"
 #include "emulation.h"
 #include "recording_files.h"
+#include "sample_lines.h"
 #include "test_files.h"
 
 // From linux/ext4.h, which older kernel headers lack.
@@ -47,30 +47,14 @@ using test::FolderEntries;
 using test::JoinPath;
 using test::MakeFolder;
 using test::ReadFileBytes;
+using test::kRecordsPerBlock;
 using test::RecordingFiles;
+using test::SampleLines;
+using test::SampleRecords;
 using test::ScratchFolder;
 using test::Step;
 using test::WriteFileBytes;
 using Names = std::vector<std::string>;
-
-constexpr std::size_t kRecordsPerBlock = 4096;
-
-const std::string kLine =
-    "C/1995 O1 Hale-Bopp                            1997 03 29.0284  0.925995       0.994895 "
-    "130.7313 281.8097  89.7335  -2.0   4.0\n";
-
-std::string Lines(std::size_t count) {
-  std::string text;
-  for (std::size_t i = 0; i < count; ++i) text += kLine;
-  return text;
-}
-
-std::string RecordsOf(std::size_t count) {
-  const CometRecordBytes record = EncodeCometRecord(BuildCometRecord(kLine));
-  std::string bytes;
-  for (std::size_t i = 0; i < count; ++i) bytes.append(record.begin(), record.end());
-  return bytes;
-}
 
 // A mount that goes with the object.
 class Mount {
@@ -109,7 +93,7 @@ class StorageFaultTest : public ::testing::Test {
 
   std::string Source(std::size_t lines) {
     const std::string path = m_scratch.File("source.txt");
-    EXPECT_TRUE(WriteFileBytes(path, Lines(lines)));
+    EXPECT_TRUE(WriteFileBytes(path, SampleLines(lines)));
     return path;
   }
 
@@ -328,7 +312,7 @@ class PowerCutTest : public StorageFaultTest {
       Mount disk(loop.Path().c_str(), m_mountPoint, "ext4", 0, "noauto_da_alloc,commit=1");
       EXPECT_TRUE(disk.Mounted()) << disk.Error();
       if (!disk.Mounted()) return std::nullopt;
-      EXPECT_TRUE(WriteDurably(m_mountPoint, kRecordFileName, RecordsOf(previousRecords)));
+      EXPECT_TRUE(WriteDurably(m_mountPoint, kRecordFileName, SampleRecords(previousRecords)));
       RecordingFiles files;
       bool cutDone = false;
       if (cut == Cut::WhileWriting) {
@@ -385,8 +369,8 @@ TEST_F(PowerCutTest, VelorinBinIsTheOldOrTheCompleteNewFile) {
     ++trial;
     ConversionResult result = ConversionResult::SourceOpenFailed;
     const std::optional<std::string> kept = Trial(c.cut, c.previousRecords, c.newRecords, result);
-    const std::string previous = RecordsOf(c.previousRecords);
-    const std::string complete = RecordsOf(c.newRecords);
+    const std::string previous = SampleRecords(c.previousRecords);
+    const std::string complete = SampleRecords(c.newRecords);
     const char* found = !kept                ? "no velorin.bin"
                         : *kept == previous  ? "the previous file"
                         : *kept == complete  ? "the complete new file"
