@@ -33,6 +33,7 @@
 
 #include "columns.h"
 #include "comet_record.h"
+#include "fuzz_reference.h"
 #include "line_reader.h"
 #include "number_columns.h"
 
@@ -41,23 +42,12 @@ namespace {
 using velorin::kCometNameFieldSize;
 using velorin::kCometRecordSize;
 using velorin::LineReader;
+using velorin::fuzz::Fail;
+using velorin::fuzz::OpenInput;
+using velorin::fuzz::ReferenceColumnText;
 
 constexpr std::size_t kReaderFillSize = 64 * 1024;  // how much LineReader reads at once
 constexpr std::size_t kFillerLineLength = 100;      // 99 characters and LF
-
-[[noreturn]] void Fail(const char* what, std::string_view detail = {}) {
-  std::fprintf(stderr, "MISMATCH: %s [", what);
-  for (char c : detail) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      std::fputc(byte, stderr);
-    } else {
-      std::fprintf(stderr, "\\x%02X", byte);
-    }
-  }
-  std::fprintf(stderr, "]\n");
-  std::abort();
-}
 
 // ---------------------------------------------------------------------------
 // Reference reader and column rules, written for clarity, not speed.
@@ -84,19 +74,6 @@ std::vector<std::string> ReferenceLines(const unsigned char* data, std::size_t s
     lines.push_back(piece);
   }
   return lines;
-}
-
-bool IsTrimmed(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string ReferenceColumnText(const std::string& line, std::size_t first, std::size_t count) {
-  if (first >= line.size()) return std::string();
-  std::size_t begin = first;
-  std::size_t end = std::min(line.size(), first + count);
-  while (begin < end && IsTrimmed(line[begin])) ++begin;
-  while (end > begin && IsTrimmed(line[end - 1])) --end;
-  return line.substr(begin, end - begin);
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -295,13 +272,7 @@ void CheckReader(std::FILE* stream, std::size_t fillerBytes,
 
 void ReadFromStart(const std::uint8_t* data, std::size_t size,
                    const std::vector<std::string>& expected) {
-  // fmemopen refuses a buffer of size 0 (C libraries differ), so an empty
-  // input is a one-byte stream whose byte is consumed before the reader starts.
-  static char empty = 0;
-  std::FILE* stream =
-      size ? fmemopen(const_cast<std::uint8_t*>(data), size, "rb") : fmemopen(&empty, 1, "rb");
-  if (!stream) Fail("fmemopen");
-  if (size == 0) std::fgetc(stream);  // now at its end
+  std::FILE* stream = OpenInput(data, size);
   CheckReader(stream, 0, expected, true);
   std::fclose(stream);
 }

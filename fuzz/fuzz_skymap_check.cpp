@@ -19,35 +19,16 @@
 #include <vector>
 
 #include "columns.h"
+#include "fuzz_reference.h"
 #include "line_reader.h"
 #include "skymap_check.h"
 
 namespace {
 
-[[noreturn]] void Fail(const char* what, std::string_view line = {}) {
-  std::fprintf(stderr, "MISMATCH: %s [", what);
-  for (const char c : line) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      std::fputc(byte, stderr);
-    } else {
-      std::fprintf(stderr, "\\x%02X", byte);
-    }
-  }
-  std::fprintf(stderr, "]\n");
-  std::abort();
-}
-
-bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-std::string Field(const std::string& line, std::size_t first, std::size_t count) {
-  if (first >= line.size()) return std::string();
-  std::size_t begin = first;
-  std::size_t end = line.size() < first + count ? line.size() : first + count;
-  while (begin < end && IsTrimmed(line[begin])) ++begin;
-  while (end > begin && IsTrimmed(line[end - 1])) --end;
-  return line.substr(begin, end - begin);
-}
+using velorin::fuzz::Fail;
+using velorin::fuzz::IsTrimmed;
+using velorin::fuzz::OpenInput;
+using velorin::fuzz::ReferenceColumnText;
 
 bool IsWhole(std::string text, bool minus, long low, long high) {
   if (minus && !text.empty() && text[0] == '-') text.erase(0, 1);
@@ -61,9 +42,10 @@ bool IsNumber(const std::string& text) {
 }
 
 bool ReferenceIsSkymapLine(const std::string& line) {
-  return IsWhole(Field(line, 47, 4), true, 0, 9999) && IsWhole(Field(line, 52, 2), false, 1, 12) &&
-         IsWhole(Field(line, 55, 2), false, 1, 31) && line.size() > 58 && line[57] == '.' &&
-         line[58] >= '0' && line[58] <= '9' && IsNumber(Field(line, 64, 8)) && IsNumber(Field(line, 79, 8));
+  const auto field = [&line](std::size_t first, std::size_t count) { return ReferenceColumnText(line, first, count); };
+  return IsWhole(field(47, 4), true, 0, 9999) && IsWhole(field(52, 2), false, 1, 12) &&
+         IsWhole(field(55, 2), false, 1, 31) && line.size() > 58 && line[57] == '.' &&
+         line[58] >= '0' && line[58] <= '9' && IsNumber(field(64, 8)) && IsNumber(field(79, 8));
 }
 
 bool IsBlank(const std::string& line) {
@@ -91,10 +73,7 @@ void CheckLineOverlay(const std::uint8_t* data, std::size_t size) {
 }
 
 std::vector<std::string> LinesOf(const std::uint8_t* data, std::size_t size) {
-  static char empty = 0;
-  std::FILE* stream = size ? fmemopen(const_cast<std::uint8_t*>(data), size, "rb") : fmemopen(&empty, 1, "rb");
-  if (!stream) Fail("fmemopen");
-  if (size == 0) std::fgetc(stream);
+  std::FILE* stream = OpenInput(data, size);
   std::vector<std::string> lines;
   {
     velorin::LineReader reader(stream);
