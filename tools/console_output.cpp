@@ -118,6 +118,10 @@ std::string FormatText(const char* format, ...) {
   return text;
 }
 
+std::string Counted(std::uint64_t count, const char* singular, const char* plural) {
+  return std::to_string(count) + " " + (count > 1 ? plural : singular);
+}
+
 NameForm NameFormForStandardOutput() noexcept {
 #ifdef _WIN32
   const bool terminal = StandardOutputIsConsole();

@@ -14,6 +14,7 @@
 // Names come from downloaded files and may hold terminal control sequences;
 // AppendName shows their control bytes visibly when the output is a terminal.
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -51,10 +52,17 @@ using OutputWriter = bool (*)(std::string_view text) noexcept;
 // WriteStandardOutput reached it. Never throws.
 bool FinishStandardOutput() noexcept;
 
+// What the program says when standard output could not be written.
+constexpr const char kStandardOutputWriteError[] = "Erreur d'écriture sur la sortie standard";
+
 // The text that std::printf would write for `format` and its arguments (in
 // the C locale, as the program never changes it). Empty when the format
 // cannot be applied. Throws nothing but std::bad_alloc.
 std::string FormatText(const char* format, ...) __attribute__((format(VELORIN_PRINTF_FORMAT, 1, 2)));
+
+// `count` and the words for it: "0 comète", "1 comète", "2 comètes" (French
+// keeps the singular for 0 and 1). Throws nothing but std::bad_alloc.
+std::string Counted(std::uint64_t count, const char* singular, const char* plural);
 
 // How names from a file are written.
 enum class NameForm {

@@ -125,13 +125,13 @@ CsvOutcome WriteRecordFileAsCsv(const std::string& path, NameForm form, OutputWr
       return CsvOutcome::FileProblem;
     }
     if (!write(CsvHeading())) {
-      problem = "Erreur d'écriture sur la sortie standard";
+      problem = kStandardOutputWriteError;
       return CsvOutcome::OutputFailed;
     }
     CometRecordBytes bytes;
     for (std::uint64_t index = 0; reader.Next(bytes); ++index) {
       if (!write(CsvRow(index, DecodeCometRecord(bytes), form))) {
-        problem = "Erreur d'écriture sur la sortie standard";
+        problem = kStandardOutputWriteError;
         return CsvOutcome::OutputFailed;
       }
     }

@@ -71,11 +71,6 @@ void AppendPerihelionChange(std::string& changes, double before, double after) {
   AppendChange(changes, "périhélie", beforeText, afterText);
 }
 
-// French keeps the singular for 0 and 1.
-std::string Counted(std::uint64_t count, const char* singular, const char* plural) {
-  return std::to_string(count) + " " + (count > 1 ? plural : singular);
-}
-
 std::string NameInQuotes(const unsigned char* record, NameForm form) {
   std::string text = "« ";
   AppendName(text, RecordName(record), form);
@@ -314,7 +309,7 @@ DiffOutcome DiffRecordFiles(const std::string& previousPath, const std::string& 
       if (written) written = WriteLine(write, "supprimée : " + NameInQuotes(removed, form) + " " + Numbered(index));
     });
     if (!written) {
-      problem = "Erreur d'écriture sur la sortie standard";
+      problem = kStandardOutputWriteError;
       return DiffOutcome::Trouble;
     }
     return different ? DiffOutcome::Differences : DiffOutcome::NoDifference;

@@ -6,11 +6,6 @@ namespace velorin {
 
 namespace {
 
-// French keeps the singular for 0 and 1.
-std::string Counted(std::uint64_t count, const char* singular, const char* plural) {
-  return std::to_string(count) + " " + (count > 1 ? plural : singular);
-}
-
 // The line as it can be shown on a terminal: control bytes as \xhh, the
 // way names are shown there.
 std::string Printable(const SkymapRecogniser::UnfitLine& line) {

@@ -52,7 +52,7 @@ void ReportError(std::string_view message) noexcept {
 // whole one.
 int FinishStdout(int exitCode) noexcept {
   if (!velorin::FinishStandardOutput()) {
-    ReportError("Erreur d'écriture sur la sortie standard");
+    ReportError(velorin::kStandardOutputWriteError);
     return kExitFailure;
   }
   return exitCode;
@@ -183,11 +183,9 @@ int Convert(const std::string& sourcePath, const std::string& destinationFolder,
   }
   // The count of this run's records: another run may have replaced
   // velorin.bin since.
-  const std::uint64_t count = report.recordsWritten;
-  // French keeps the singular for 0 and 1.
-  const char* wording = count > 1 ? "enregistrements écrits" : "enregistrement écrit";
-  velorin::WriteStandardOutput(velorin::FormatText(
-      "%llu %s dans %s\n", static_cast<unsigned long long>(count), wording, recordFilePath.c_str()));
+  velorin::WriteStandardOutput(velorin::Counted(report.recordsWritten, "enregistrement écrit",
+                                                "enregistrements écrits") +
+                               " dans " + recordFilePath + "\n");
   ReportComparison(previous, comparison, comparisonProblem);
   return FinishStdout(kExitSuccess);
 }
