@@ -260,4 +260,11 @@ CometRecord DecodeCometRecord(const CometRecordBytes& bytes) noexcept {
   return record;
 }
 
+std::string_view NameFieldText(const char* field) noexcept {
+  const void* end = std::memchr(field, '\0', kCometNameFieldSize);
+  const std::size_t length =
+      end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - field) : kCometNameFieldSize;
+  return std::string_view(field, length);
+}
+
 }  // namespace velorin

@@ -70,4 +70,9 @@ class CometRecordBuilder {
 // The inverse of EncodeCometRecord, for reading a velorin.bin back.
 CometRecord DecodeCometRecord(const CometRecordBytes& bytes) noexcept;
 
+// The name that a record's name field holds (`field`: CometRecord::name, or
+// the 40 bytes from offset 9 of the record's bytes): its bytes up to the
+// first zero byte, all 40 when the name fills the field. Never fails.
+std::string_view NameFieldText(const char* field) noexcept;
+
 }  // namespace velorin

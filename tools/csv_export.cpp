@@ -63,13 +63,6 @@ void AppendIsoDate(double julianDay, std::string& out) {
   out.append(text, static_cast<std::size_t>(length));
 }
 
-std::string_view NameText(const CometRecord& record) {
-  const void* end = std::memchr(record.name, '\0', kCometNameFieldSize);
-  const std::size_t length =
-      end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - record.name) : kCometNameFieldSize;
-  return std::string_view(record.name, length);
-}
-
 }  // namespace
 
 char32_t Windows1252CodePoint(unsigned char byte) noexcept { return kWindows1252.codePoints[byte]; }
@@ -99,7 +92,7 @@ std::string CsvRow(std::uint64_t index, const CometRecord& record, NameForm form
   std::string row = std::to_string(index);
   row += ',';
   std::string shown;
-  AppendName(shown, NameText(record), form);
+  AppendName(shown, NameFieldText(record.name), form);
   std::string name;
   AppendUtf8FromWindows1252(shown, name);
   AppendCsvField(name, row);

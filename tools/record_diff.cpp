@@ -249,11 +249,7 @@ std::string DescribeChanges(const CometRecord& before, const CometRecord& after)
 }
 
 std::string RecordName(const unsigned char* record) {
-  const char* name = reinterpret_cast<const char*>(record + kNameOffset);
-  const void* end = std::memchr(name, '\0', kCometNameFieldSize);
-  const std::size_t length =
-      end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - name) : kCometNameFieldSize;
-  return std::string(name, length);
+  return std::string(NameFieldText(reinterpret_cast<const char*>(record + kNameOffset)));
 }
 
 std::string ComparisonSummary(const ComparisonCounts& counts) {

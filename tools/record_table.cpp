@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 
 #include "calendar_display.h"
@@ -49,13 +48,10 @@ DateText FormatPerihelionDate(double julianDay) noexcept {
   return result;
 }
 
-// The name field holds no terminator when the name fills its 40 bytes. The
-// padding counts what the name takes in the output, escapes included.
+// The padding counts what the name takes in the output, escapes included.
 void AppendPaddedName(std::string& out, const CometRecord& record, NameForm nameForm) {
-  const char* end = static_cast<const char*>(std::memchr(record.name, '\0', kCometNameFieldSize));
-  const std::size_t length = end ? static_cast<std::size_t>(end - record.name) : kCometNameFieldSize;
   const std::size_t before = out.size();
-  AppendName(out, std::string_view(record.name, length), nameForm);
+  AppendName(out, NameFieldText(record.name), nameForm);
   const std::size_t shown = out.size() - before;
   if (shown < kCometNameFieldSize) out.append(kCometNameFieldSize - shown, ' ');
 }
