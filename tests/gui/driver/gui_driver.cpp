@@ -69,59 +69,11 @@ struct Capture {
   std::vector<std::uint8_t> rgb;
 };
 
-// The screen's pixels in `rect` (screen coordinates).
-bool CaptureScreenRect(const RECT& rect, Capture& capture) {
-  const int width = rect.right - rect.left;
-  const int height = rect.bottom - rect.top;
-  if (width <= 0 || height <= 0) return false;
-
-  HDC screen = GetDC(nullptr);
-  if (screen == nullptr) return false;
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // rows top to bottom
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap =
-      memory ? CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
-  bool ok = false;
-  if (bitmap != nullptr) {
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    ok = BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY | CAPTUREBLT) != 0;
-    GdiFlush();
-    if (ok) {
-      capture.width = width;
-      capture.height = height;
-      capture.rgb.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
-      const auto* bgrx = static_cast<const std::uint8_t*>(bits);
-      for (std::size_t i = 0, n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-           i < n; ++i) {
-        capture.rgb[i * 3 + 0] = bgrx[i * 4 + 2];
-        capture.rgb[i * 3 + 1] = bgrx[i * 4 + 1];
-        capture.rgb[i * 3 + 2] = bgrx[i * 4 + 0];
-      }
-    }
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-  }
-  if (memory != nullptr) DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return ok;
-}
-
-// The screen's pixels under the window's rectangle.
-bool CaptureWindow(HWND window, Capture& capture) {
-  RECT rect{};
-  return GetWindowRect(window, &rect) && CaptureScreenRect(rect, capture);
-}
-
-// `icon` drawn as a static control draws it, stretched over `width` x
-// `height`, on a background of `background`.
-bool RenderIcon(HICON icon, int width, int height, COLORREF background, Capture& capture) {
+// Draws with `paint` (called with a memory device context) into a bitmap of
+// `width` x `height` pixels and keeps its pixels in `capture`; false, and
+// `capture` untouched, when that fails.
+template <class Paint>
+bool PaintedPixels(int width, int height, Capture& capture, Paint&& paint) {
   HDC screen = GetDC(nullptr);
   if (screen == nullptr) return false;
   HDC memory = CreateCompatibleDC(screen);
@@ -130,7 +82,7 @@ bool RenderIcon(HICON icon, int width, int height, COLORREF background, Capture&
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biHeight = -height;  // rows top to bottom
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
@@ -139,11 +91,7 @@ bool RenderIcon(HICON icon, int width, int height, COLORREF background, Capture&
   bool ok = false;
   if (bitmap != nullptr) {
     HGDIOBJ old = SelectObject(memory, bitmap);
-    HBRUSH brush = CreateSolidBrush(background);
-    RECT all{0, 0, width, height};
-    FillRect(memory, &all, brush);
-    DeleteObject(brush);
-    ok = DrawIconEx(memory, 0, 0, icon, width, height, 0, nullptr, DI_NORMAL) != 0;
+    ok = paint(memory);
     GdiFlush();
     if (ok) {
       capture.width = width;
@@ -161,6 +109,39 @@ bool RenderIcon(HICON icon, int width, int height, COLORREF background, Capture&
   }
   DeleteDC(memory);
   return ok;
+}
+
+// The screen's pixels in `rect` (screen coordinates).
+bool CaptureScreenRect(const RECT& rect, Capture& capture) {
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  if (width <= 0 || height <= 0) return false;
+  return PaintedPixels(width, height, capture, [&rect, width, height](HDC memory) {
+    HDC screen = GetDC(nullptr);
+    if (screen == nullptr) return false;
+    const bool copied =
+        BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY | CAPTUREBLT) != 0;
+    ReleaseDC(nullptr, screen);
+    return copied;
+  });
+}
+
+// The screen's pixels under the window's rectangle.
+bool CaptureWindow(HWND window, Capture& capture) {
+  RECT rect{};
+  return GetWindowRect(window, &rect) && CaptureScreenRect(rect, capture);
+}
+
+// `icon` drawn as a static control draws it, stretched over `width` x
+// `height`, on a background of `background`.
+bool RenderIcon(HICON icon, int width, int height, COLORREF background, Capture& capture) {
+  return PaintedPixels(width, height, capture, [=](HDC memory) {
+    HBRUSH brush = CreateSolidBrush(background);
+    RECT all{0, 0, width, height};
+    FillRect(memory, &all, brush);
+    DeleteObject(brush);
+    return DrawIconEx(memory, 0, 0, icon, width, height, 0, nullptr, DI_NORMAL) != 0;
+  });
 }
 
 std::size_t DifferingPixels(const Capture& a, const Capture& b) {
