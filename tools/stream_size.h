@@ -1,7 +1,8 @@
 #pragma once
 
-// The size of an open file, for the record count and the record table, and
-// what kind of file it is.
+// What kind of file an open stream is, and the size of a regular one: how the
+// reader of record files (record_file.h) tells a file from a pipe or a
+// device, and counts a file's records.
 
 #include <cstdint>
 #include <cstdio>

@@ -1,5 +1,7 @@
 // The real velorin-convert binary, run as a child process: exit codes, which
-// stream each message goes to, and what the three commands produce.
+// stream each message goes to, what the conversion, --names and --dump
+// produce, and what the commands that read a velorin.bin make of a pipe or a
+// device.
 
 #include <gtest/gtest.h>
 
