@@ -27,8 +27,9 @@ namespace velorin::testing {
 namespace {
 
 using test::FolderEntries;
+using test::FolderWithRecordFile;
+using test::HoldsOnlyTheRecordFile;
 using test::JoinPath;
-using test::MakeFolder;
 using test::ReadFileBytes;
 using test::ScratchFolder;
 using test::WriteFileBytes;
@@ -54,13 +55,6 @@ std::string ElementLines(std::size_t bytes) {
   return text;
 }
 
-std::string FolderWithOldFile(const ScratchFolder& scratch, const std::string& name) {
-  const std::string folder = scratch.File(name);
-  EXPECT_TRUE(MakeFolder(folder));
-  EXPECT_TRUE(WriteFileBytes(JoinPath(folder, kRecordFileName), kOldContent));
-  return folder;
-}
-
 // Starts a conversion of `pipe` into `folder` and feeds it `bytes` of
 // lines; the pipe stays open, so the run then waits for more.
 void StartFedConversion(ChildProcess& child, SourcePipe& pipe, const std::string& folder,
@@ -82,11 +76,6 @@ Names NewRecordFiles(const std::string& folder) {
 
 #ifndef _WIN32
 
-void ExpectOnlyTheOldFile(const std::string& folder) {
-  EXPECT_EQ(FolderEntries(folder), Names{kRecordFileName});
-  EXPECT_EQ(ReadFileBytes(JoinPath(folder, kRecordFileName)), kOldContent);
-}
-
 struct SignalCase {
   const char* label;
   int signal;
@@ -102,7 +91,7 @@ class CliInterrupted : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(CliInterrupted, RemovesItsFileKeepsTheOldOneAndSaysSo) {
   const ScratchFolder scratch;
-  const std::string folder = FolderWithOldFile(scratch, "bases");
+  const std::string folder = FolderWithRecordFile(scratch, "bases", kOldContent);
   SourcePipe pipe(scratch.Path());
   ChildProcess child;
   ASSERT_NO_FATAL_FAILURE(StartFedConversion(child, pipe, folder, scratch, kFedBytes));
@@ -119,7 +108,7 @@ TEST_P(CliInterrupted, RemovesItsFileKeepsTheOldOneAndSaysSo) {
   report.previousFileExisted = true;
   EXPECT_EQ(child.standardError,
             ConversionMessage(ConversionResult::Interrupted, pipe.Path(), folder, report) + "\n");
-  ExpectOnlyTheOldFile(folder);
+  EXPECT_TRUE(HoldsOnlyTheRecordFile(folder, kOldContent));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CliInterrupted,
@@ -130,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, CliInterrupted,
 
 TEST(CliFileSizeLimit, WritingPastItIsAWriteFailure) {
   const ScratchFolder scratch;
-  const std::string folder = FolderWithOldFile(scratch, "bases");
+  const std::string folder = FolderWithRecordFile(scratch, "bases", kOldContent);
   const std::string source = scratch.File("source.txt");
   ASSERT_TRUE(WriteFileBytes(source, ElementLines(3u << 20)));
   ChildOptions limited;
@@ -144,7 +133,7 @@ TEST(CliFileSizeLimit, WritingPastItIsAWriteFailure) {
                                      " : taille maximale de fichier dépassée\n"),
             std::string::npos)
       << child.standardError;
-  ExpectOnlyTheOldFile(folder);
+  EXPECT_TRUE(HoldsOnlyTheRecordFile(folder, kOldContent));
 }
 
 #endif
@@ -154,7 +143,7 @@ TEST(CliFileSizeLimit, WritingPastItIsAWriteFailure) {
 // folder removes it.
 TEST(CliKilled, LeavesNothingAfterTheNextRun) {
   const ScratchFolder scratch;
-  const std::string folder = FolderWithOldFile(scratch, "bases");
+  const std::string folder = FolderWithRecordFile(scratch, "bases", kOldContent);
   {
     SourcePipe pipe(scratch.Path());
     ChildProcess child;
@@ -175,16 +164,16 @@ TEST(CliKilled, LeavesNothingAfterTheNextRun) {
 
   const ProgramRun next = RunConverter({test::ProjectDataFile("Soft01Cmt-sample.txt"), folder}, scratch);
   ASSERT_EQ(next.exitCode, 0) << next.standardError;
-  EXPECT_EQ(FolderEntries(folder), Names{kRecordFileName});
-  EXPECT_EQ(ReadFileBytes(JoinPath(folder, kRecordFileName)),
-            ReadFileBytes(test::TestDataFile("Soft01Cmt-sample.velorin.bin")));
+  const std::optional<std::string> sample = ReadFileBytes(test::TestDataFile("Soft01Cmt-sample.velorin.bin"));
+  ASSERT_TRUE(sample);
+  EXPECT_TRUE(HoldsOnlyTheRecordFile(folder, *sample));
 }
 
 // The clean-up of one run never takes the file of another that is still
 // writing: that run then completes, and its records are the result.
 TEST(CliSideBySide, ARunStillWritingKeepsItsFile) {
   const ScratchFolder scratch;
-  const std::string folder = FolderWithOldFile(scratch, "bases");
+  const std::string folder = FolderWithRecordFile(scratch, "bases", kOldContent);
   SourcePipe pipe(scratch.Path());
   ChildProcess writer;
   ASSERT_NO_FATAL_FAILURE(StartFedConversion(writer, pipe, folder, scratch, kFedBytes));

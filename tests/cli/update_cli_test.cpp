@@ -19,6 +19,7 @@ namespace velorin::testing {
 namespace {
 
 using test::FolderEntries;
+using test::HoldsOnlyTheRecordFile;
 using test::JoinPath;
 using test::MakeFolder;
 using test::ReadFileBytes;
@@ -86,8 +87,7 @@ TEST_P(CliNotSkymap, IsRefusedAndConvertedOnlyWhenForced) {
   EXPECT_EQ(refused.standardError,
             NotSkymapMessage(source, c.layout) + "\nRien n'a été écrit : " + recordFile +
                 " est inchangé.\nPour le convertir quand même : velorin-convert --force SOURCE DOSSIER\n");
-  EXPECT_EQ(FileText(recordFile), previous);
-  EXPECT_EQ(FolderEntries(folder), Names{"velorin.bin"}) << "no temporary file may remain";
+  EXPECT_TRUE(HoldsOnlyTheRecordFile(folder, previous)) << "no temporary file may remain";
 
   // --force converts it as the conversion always has.
   const ProgramRun forced = RunConverter({"--force", source, folder}, scratch);

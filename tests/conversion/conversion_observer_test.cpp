@@ -14,6 +14,7 @@ namespace velorin {
 namespace {
 
 using test::FolderEntries;
+using test::HoldsOnlyTheRecordFile;
 using test::JoinPath;
 using test::ReadFileBytes;
 using test::ScratchFolder;
@@ -86,8 +87,7 @@ TEST(ConversionObserver, DeclinedRecordsLeaveThePreviousFileAndNoTemporaryOne) {
   EXPECT_EQ(ConvertElementFile(source, folder, nullptr, nullptr, &observer), ConversionResult::Declined);
   EXPECT_EQ(observer.m_asked, 1);
   EXPECT_EQ(observer.m_recordsWhenAsked, lines.size());
-  EXPECT_EQ(ReadFileBytes(JoinPath(folder, "velorin.bin")), previous);
-  EXPECT_EQ(FolderEntries(folder), Names{"velorin.bin"});
+  EXPECT_TRUE(HoldsOnlyTheRecordFile(folder, previous));
 
   // Without a previous file, nothing is left at all.
   const std::string empty = scratch.File("vide");

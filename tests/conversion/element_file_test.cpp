@@ -37,6 +37,7 @@ constexpr SystemErrorCode kReplacingAFolder = EISDIR;
 #endif
 
 using test::FolderEntries;
+using test::HoldsOnlyTheRecordFile;
 using test::JoinPath;
 using test::kSampleLine;
 using test::ReadFileBytes;
@@ -55,15 +56,7 @@ class ConversionTest : public ::testing::Test {
 
   // A destination folder holding a velorin.bin from an earlier run.
   std::string FolderWithPreviousFile(const std::string& name = "base") {
-    const std::string folder = m_folder.File(name);
-    EXPECT_TRUE(test::MakeFolder(folder));
-    EXPECT_TRUE(WriteFileBytes(JoinPath(folder, "velorin.bin"), kPrevious));
-    return folder;
-  }
-
-  void ExpectPreviousFileIntact(const std::string& folder) {
-    EXPECT_EQ(ReadFileBytes(JoinPath(folder, "velorin.bin")), kPrevious);
-    EXPECT_EQ(FolderEntries(folder), Names{"velorin.bin"}) << "no temporary file may remain";
+    return test::FolderWithRecordFile(m_folder, name, kPrevious);
   }
 
   const std::string kPrevious = std::string("previous records\0\x01\x02", 19);
@@ -125,7 +118,7 @@ TEST_F(ConversionTest, RecordsOfAFileLongerThanOneWriteBlock) {
 TEST_F(ConversionTest, MissingSourceCreatesNothing) {
   const std::string folder = FolderWithPreviousFile();
   EXPECT_EQ(ConvertElementFile(m_folder.File("missing.txt"), folder), ConversionResult::SourceOpenFailed);
-  ExpectPreviousFileIntact(folder);
+  EXPECT_TRUE(HoldsOnlyTheRecordFile(folder, kPrevious)) << "no temporary file may remain";
 
   const std::string emptyFolder = m_folder.File("empty");
   ASSERT_TRUE(test::MakeFolder(emptyFolder));
@@ -169,7 +162,7 @@ TEST_F(ConversionTest, SourceThatIsAFolder) {
             "Erreur de lecture du fichier " + sourceFolder +
                 " : un dossier porte ce nom\nLe fichier velorin.bin précédent est inchangé.");
 #endif
-  ExpectPreviousFileIntact(folder);
+  EXPECT_TRUE(HoldsOnlyTheRecordFile(folder, kPrevious)) << "no temporary file may remain";
 }
 
 // The source is closed before the new file replaces velorin.bin: Windows
@@ -183,8 +176,7 @@ TEST_F(ConversionTest, TheDestinationsOwnVelorinBinAsTheSource) {
       << ConversionMessage(ConversionResult::DestinationWriteFailed, previousAsSource, folder, report);
   const CometRecordBytes expected = EncodeCometRecord(BuildCometRecord(kSampleLine));
   const std::string record(expected.begin(), expected.end());
-  EXPECT_EQ(ReadFileBytes(previousAsSource), record + record);
-  EXPECT_EQ(FolderEntries(folder), Names{"velorin.bin"});
+  EXPECT_TRUE(HoldsOnlyTheRecordFile(folder, record + record));
 }
 
 // A replacement the system refuses, here because a folder is named
@@ -266,7 +258,7 @@ TEST_F(ConversionTest, WriteFailureLeavesThePreviousFile) {
     EXPECT_EQ(run.error, EFBIG) << c.what;
     // The run stopped at the failure: nothing was written after it.
     EXPECT_EQ(run.recordsWritten, c.recordsWritten) << c.what;
-    ExpectPreviousFileIntact(folder);
+    EXPECT_TRUE(HoldsOnlyTheRecordFile(folder, kPrevious)) << "no temporary file may remain";
   }
 }
 

@@ -39,6 +39,7 @@ namespace {
 
 using test::Describe;
 using test::FolderEntries;
+using test::HoldsOnlyTheRecordFile;
 using test::JoinPath;
 using test::kRecordsPerBlock;
 using test::RecordingFiles;
@@ -71,10 +72,7 @@ class FileStepsTest : public ::testing::Test {
   }
 
   std::string FolderWithPrevious(const std::string& name = "base") {
-    const std::string folder = m_scratch.File(name);
-    EXPECT_TRUE(MakeFolder(folder));
-    EXPECT_TRUE(WriteFileBytes(JoinPath(folder, kRecordFileName), kPrevious));
-    return folder;
+    return test::FolderWithRecordFile(m_scratch, name, kPrevious);
   }
 
   ConversionResult Run(RecordingFiles& files, const std::string& source, const std::string& folder,
@@ -106,8 +104,7 @@ TEST_F(FileStepsTest, OrderOfACompleteRun) {
   EXPECT_EQ(files.Last(Step::Close), files.steps.size() - 1) << sequence;
   EXPECT_EQ(m_report.recordsWritten, lines);
   EXPECT_TRUE(m_report.previousFileExisted);
-  EXPECT_EQ(ReadFileBytes(JoinPath(folder, kRecordFileName)), SampleRecords(lines));
-  EXPECT_EQ(FolderEntries(folder), Names{kRecordFileName});
+  EXPECT_TRUE(HoldsOnlyTheRecordFile(folder, SampleRecords(lines)));
 }
 
 // A step that fails ends the run: nothing but the closing of the new file
@@ -143,10 +140,7 @@ TEST_F(FileStepsTest, AFailedStepEndsTheRunAndLeavesThePreviousFile) {
     EXPECT_EQ(m_report.error, kDiskFull) << StepName(c.step);
     EXPECT_EQ(m_report.recordsWritten, c.recordsWritten) << StepName(c.step);
     EXPECT_TRUE(m_report.previousFileExisted) << StepName(c.step);
-    EXPECT_EQ(ReadFileBytes(JoinPath(folder, kRecordFileName)),
-              c.replaced ? SampleRecords(lines) : kPrevious)
-        << StepName(c.step);
-    EXPECT_EQ(FolderEntries(folder), Names{kRecordFileName}) << StepName(c.step);
+    EXPECT_TRUE(HoldsOnlyTheRecordFile(folder, c.replaced ? SampleRecords(lines) : kPrevious)) << StepName(c.step);
   }
 }
 
@@ -176,9 +170,7 @@ TEST_F(FileStepsTest, AStopRequestEndsTheRunUpToTheReplacement) {
     EXPECT_EQ(Run(files, source, folder, &stop), c.result) << StepName(c.requestedBefore);
     const bool interrupted = c.result == ConversionResult::Interrupted;
     EXPECT_EQ(files.CountOf(Step::PutInPlace), interrupted ? 0u : 1u) << Describe(files.steps);
-    EXPECT_EQ(ReadFileBytes(JoinPath(folder, kRecordFileName)),
-              interrupted ? kPrevious : SampleRecords(lines));
-    EXPECT_EQ(FolderEntries(folder), Names{kRecordFileName});
+    EXPECT_TRUE(HoldsOnlyTheRecordFile(folder, interrupted ? kPrevious : SampleRecords(lines)));
   }
   // Requested before the run: nothing is written.
   const std::string folder = FolderWithPrevious("base-before");
@@ -186,8 +178,7 @@ TEST_F(FileStepsTest, AStopRequestEndsTheRunUpToTheReplacement) {
   RecordingFiles files;
   EXPECT_EQ(Run(files, source, folder, &stop), ConversionResult::Interrupted);
   EXPECT_EQ(files.CountOf(Step::Write), 0u);
-  EXPECT_EQ(ReadFileBytes(JoinPath(folder, kRecordFileName)), kPrevious);
-  EXPECT_EQ(FolderEntries(folder), Names{kRecordFileName});
+  EXPECT_TRUE(HoldsOnlyTheRecordFile(folder, kPrevious));
 }
 
 #ifndef _WIN32
@@ -225,8 +216,7 @@ TEST_F(FileStepsTest, AReadErrorPartWayThroughTheSource) {
   EXPECT_EQ(ConversionMessage(ConversionResult::SourceReadFailed, source, folder, m_report),
             "Erreur de lecture du fichier " + source +
                 " : erreur d'entrée-sortie sur le support\nLe fichier velorin.bin précédent est inchangé.");
-  EXPECT_EQ(ReadFileBytes(JoinPath(folder, kRecordFileName)), kPrevious);
-  EXPECT_EQ(FolderEntries(folder), Names{kRecordFileName});
+  EXPECT_TRUE(HoldsOnlyTheRecordFile(folder, kPrevious));
 }
 #endif
 
@@ -350,8 +340,7 @@ TEST_F(FileStepsTest, ARunStillWritingKeepsItsFileWhileAnotherRuns) {
     EXPECT_EQ(Run(first, Source(lines), folder), ConversionResult::Completed) << c.label;
     EXPECT_EQ(second, ConversionResult::Completed) << c.label;
     EXPECT_EQ(duringSecond.size(), c.named ? 2u : 1u) << c.label;
-    EXPECT_EQ(ReadFileBytes(JoinPath(folder, kRecordFileName)), SampleRecords(lines)) << c.label;
-    EXPECT_EQ(FolderEntries(folder), Names{kRecordFileName}) << c.label;
+    EXPECT_TRUE(HoldsOnlyTheRecordFile(folder, SampleRecords(lines))) << c.label;
   }
 }
 
@@ -369,8 +358,7 @@ TEST_F(FileStepsTest, VelorinBinInUseIsReportedAsSuch) {
   CloseHandle(reader);
   EXPECT_EQ(result, ConversionResult::DestinationWriteFailed);
   EXPECT_EQ(m_report.error, static_cast<SystemErrorCode>(ERROR_SHARING_VIOLATION));
-  EXPECT_EQ(ReadFileBytes(target), kPrevious);
-  EXPECT_EQ(FolderEntries(folder), Names{kRecordFileName});
+  EXPECT_TRUE(HoldsOnlyTheRecordFile(folder, kPrevious));
 }
 #endif
 

@@ -44,6 +44,7 @@ namespace velorin {
 namespace {
 
 using test::FolderEntries;
+using test::HoldsOnlyTheRecordFile;
 using test::JoinPath;
 using test::MakeFolder;
 using test::ReadFileBytes;
@@ -120,8 +121,7 @@ TEST_F(StorageFaultTest, DiskFull) {
   EXPECT_EQ(ConversionMessage(ConversionResult::DestinationWriteFailed, source, folder, report),
             "Erreur d'écriture du fichier " + DestinationFilePath(folder) +
                 " : espace disque insuffisant" + kUnchanged);
-  EXPECT_EQ(ReadFileBytes(JoinPath(folder, kRecordFileName)), kPrevious);
-  EXPECT_EQ(FolderEntries(folder), Names{kRecordFileName});
+  EXPECT_TRUE(HoldsOnlyTheRecordFile(folder, kPrevious));
 }
 
 TEST_F(StorageFaultTest, ReadOnlyMedium) {
@@ -171,8 +171,7 @@ TEST_F(StorageFaultTest, AccessDenied) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(message, "Impossible de créer le fichier " + DestinationFilePath(folder) + " : accès refusé" +
                          kUnchanged);
-  EXPECT_EQ(ReadFileBytes(JoinPath(folder, kRecordFileName)), kPrevious);
-  EXPECT_EQ(FolderEntries(folder), Names{kRecordFileName});
+  EXPECT_TRUE(HoldsOnlyTheRecordFile(folder, kPrevious));
 }
 
 // ---------------------------------------------------------------------------

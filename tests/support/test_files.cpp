@@ -143,6 +143,32 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   return names;
 }
 
+std::string FolderWithRecordFile(const ScratchFolder& scratch, const std::string& name,
+                                 std::string_view bytes) {
+  const std::string folder = scratch.File(name);
+  EXPECT_TRUE(MakeFolder(folder)) << folder;
+  EXPECT_TRUE(WriteFileBytes(JoinPath(folder, kRecordFileName), bytes)) << folder;
+  return folder;
+}
+
+::testing::AssertionResult HoldsOnlyTheRecordFile(const std::string& folder, std::string_view bytes) {
+  const std::vector<std::string> names = FolderEntries(folder);
+  if (names != std::vector<std::string>{kRecordFileName}) {
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    failure << folder << " holds";
+    for (const std::string& name : names) failure << " \"" << name << "\"";
+    if (names.empty()) failure << " nothing";
+    return failure << ", not " << kRecordFileName << " alone";
+  }
+  const std::optional<std::string> held = ReadFileBytes(JoinPath(folder, kRecordFileName));
+  if (!held) return ::testing::AssertionFailure() << "the " << kRecordFileName << " of " << folder << " cannot be read";
+  if (*held != bytes) {
+    return ::testing::AssertionFailure() << "the " << kRecordFileName << " of " << folder << " holds "
+                                         << held->size() << " other bytes than the " << bytes.size() << " expected";
+  }
+  return ::testing::AssertionSuccess();
+}
+
 std::string ProjectDataFile(const std::string& name) { return JoinPath(VELORIN_TEST_DATA_DIR, name); }
 
 std::string TestDataFile(const std::string& name) { return JoinPath(VELORIN_TEST_FILES_DIR, name); }

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace velorin::test {
 
 // `folder` and `name` joined with the program's one separator (see
@@ -55,6 +57,16 @@ bool MakeFolder(const std::string& path);
 // (with the folder and the system's reason) and the names read until then
 // are returned.
 std::vector<std::string> FolderEntries(const std::string& folder);
+
+// A folder `name` made in `scratch` that holds a velorin.bin of `bytes`, as a
+// conversion into it finds the file of an earlier one. The current test
+// fails when the folder or the file cannot be made.
+std::string FolderWithRecordFile(const ScratchFolder& scratch, const std::string& name,
+                                 std::string_view bytes);
+
+// Success when `folder` holds a velorin.bin of `bytes` and nothing else, as
+// a conversion must leave it; else a failure that says what is there.
+::testing::AssertionResult HoldsOnlyTheRecordFile(const std::string& folder, std::string_view bytes);
 
 // The project's files, as paths this test program can open (drive Z: under
 // Wine).
