@@ -45,8 +45,8 @@ struct ConversionReport {
   // The system's reason for the failure; 0 when there is none or none is
   // known.
   SystemErrorCode error = 0;
-  // A temporary file of the run that could not be removed, and why; empty
-  // when nothing was left behind.
+  // The run's new file when it had a name (veloXXX.tmp) and could not be
+  // removed, and why; empty when nothing was left behind.
   std::string leftoverPath;
   SystemErrorCode leftoverError = 0;
 };

@@ -325,8 +325,9 @@ TEST_F(ConversionTest, ASecondRunReplacesTheFileWithIdenticalBytes) {
 }
 
 TEST_F(ConversionTest, ConversionsSideBySideIntoOneFolder) {
-  // Each run writes its own temporary file; whichever replaces velorin.bin
-  // last, the result is complete and nothing is left over.
+  // Each run writes a new file of its own (unnamed, or veloXXX.tmp);
+  // whichever replaces velorin.bin last, the result is complete and nothing
+  // is left over.
   const std::string source = Source(SampleLines(2000));
   const std::string folder = FolderWithPreviousFile();
   constexpr int kThreads = 4;
