@@ -54,8 +54,8 @@ class RecordFileReader {
   // changed while read: ReadFailed. Never throws.
   std::size_t ReadRecords(CometRecordBytes* out, std::size_t count) noexcept;
 
-  // The French message for a status other than Readable, naming `path`, in
-  // the words of the record table command.
+  // The French message for a status other than Readable (empty for
+  // Readable), naming `path`. Throws nothing but std::bad_alloc.
   std::string ProblemMessage(const std::string& path) const;
 
  private:
@@ -66,7 +66,7 @@ class RecordFileReader {
   FileHandle m_file;
   RecordFileStatus m_status = RecordFileStatus::OpenFailed;
   bool m_measured = false;
-  std::uint64_t m_size = 0;  // measured; for a pipe, the bytes read so far
+  std::uint64_t m_size = 0;  // measured; a pipe's length once it ended inside a record
   std::uint64_t m_read = 0;  // records read so far
 };
 
