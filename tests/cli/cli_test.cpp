@@ -223,26 +223,6 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const ScratchFolder& s) {
                       const std::string source = MadeFolder(s, "dossier-source");
                       return FailureSetup{{"--names", source}, source};
-                    }},
-        FailureCase{"DumpMissingFile",
-                    [](const ScratchFolder& s) {
-                      const std::string path = s.File("absent.bin");
-                      return FailureSetup{{"--dump", path}, kOpenErrorText + path};
-                    }},
-        FailureCase{"DumpFolder",
-                    [](const ScratchFolder& s) {
-                      const std::string path = MadeFolder(s, "dossier.bin");
-                      return FailureSetup{{"--dump", path}, path};
-                    }},
-        FailureCase{"DumpOneByteTooMany",
-                    [](const ScratchFolder& s) {
-                      return FailureSetup{{"--dump", WrittenFile(s, "130.bin", 130)},
-                                          "(130 octets)"};
-                    }},
-        FailureCase{"DumpOneByteShort",
-                    [](const ScratchFolder& s) {
-                      return FailureSetup{{"--dump", WrittenFile(s, "257.bin", 257)},
-                                          "(257 octets)"};
                     }}),
     CaseLabel<FailureCase>);
 
@@ -443,7 +423,8 @@ TEST(CliDump, EmptyRecordFileGivesTheHeadingOnly) {
 }
 
 // ---------------------------------------------------------------------------
-// The commands that read a velorin.bin, given a pipe or a device.
+// The commands that read a velorin.bin, given a file that is none, a pipe or
+// a device.
 
 // A device that gives bytes for ever natively (zero records, all of them);
 // Windows has none, so its NUL device stands for the kind.
@@ -457,8 +438,8 @@ std::string EndlessDevice() {
 
 struct RecordInputCase {
   const char* label;
-  // The command line with `input` as the record file under test and `other`,
-  // an empty record file, as the second file of --diff.
+  // The command line with `input` as the record file under test and `other`
+  // as the second file of --diff.
   std::function<std::vector<std::string>(const std::string& input, const std::string& other)> arguments;
   std::size_t headingLines;  // lines of output before those of the records
   int exitWithRecords;       // for a record file that holds records
@@ -481,8 +462,11 @@ class CliRecordInput : public ::testing::TestWithParam<RecordInputCase> {
  protected:
   void SetUp() override { ASSERT_TRUE(WriteFileBytes(m_empty, "")); }
 
-  ProgramRun RunOn(const std::string& input) {
-    return RunConverter(GetParam().arguments(input, m_empty), m_scratch);
+  // With an empty record file as the other file of --diff.
+  ProgramRun RunOn(const std::string& input) { return RunOn(input, m_empty); }
+
+  ProgramRun RunOn(const std::string& input, const std::string& other) {
+    return RunConverter(GetParam().arguments(input, other), m_scratch);
   }
 
   ProgramRun RunOnFileOf(const std::string& bytes) {
@@ -513,6 +497,47 @@ std::string Repeated(const std::string& text, int times) {
   std::string result;
   for (int i = 0; i < times; ++i) result += text;
   return result;
+}
+
+// The refusal of an input of `size` bytes, which no number of records has.
+std::string SizeRefusal(const std::string& path, std::size_t size) {
+  return "Le fichier " + path + " n'est pas un fichier velorin.bin : sa taille (" + std::to_string(size) +
+         " octets) n'est pas un multiple de 129 octets.";
+}
+
+// Nothing is shown of a file that is no record file: a table of it would
+// look plausible and mean nothing.
+TEST_P(CliRecordInput, FileThatIsNoRecordFileIsRefusedBeforeAnyOutput) {
+  struct Problem {
+    std::string path;
+    std::string message;
+  };
+  // --diff with a file of records: none of them shows either.
+  const std::string other = m_scratch.File("autre.bin");
+  ASSERT_TRUE(WriteFileBytes(other, GoldenRecordFile().substr(0, kCometRecordSize)));
+  const std::string absent = m_scratch.File("absent.bin");
+  const std::string folder = m_scratch.File("dossier.bin");
+  ASSERT_TRUE(MakeFolder(folder));
+  const std::string oneByteTooMany = m_scratch.File("130.bin");
+  ASSERT_TRUE(WriteFileBytes(oneByteTooMany, std::string(130, 'x')));
+  const std::string oneByteShort = m_scratch.File("257.bin");
+  ASSERT_TRUE(WriteFileBytes(oneByteShort, std::string(257, 'x')));
+  const Problem problems[] = {
+      {absent, "Erreur de l'ouverture du fichier " + absent},
+#ifdef _WIN32
+      {folder, "Erreur de l'ouverture du fichier " + folder},  // the C library opens no folder
+#else
+      {folder, "Erreur de lecture du fichier " + folder},  // it opens, but no read succeeds
+#endif
+      {oneByteTooMany, SizeRefusal(oneByteTooMany, 130)},
+      {oneByteShort, SizeRefusal(oneByteShort, 257)},
+  };
+  for (const Problem& problem : problems) {
+    const ProgramRun run = RunOn(problem.path, other);
+    EXPECT_EQ(run.exitCode, GetParam().exitOnProblem) << problem.path;
+    EXPECT_EQ(run.standardOutput, "") << problem.path;
+    EXPECT_EQ(run.standardError, problem.message + "\n");
+  }
 }
 
 // An endless stream of zero records: refused at once rather than read until
@@ -562,10 +587,7 @@ TEST_P(CliRecordInput, PipeEndingInAPartialRecordFailsAfterTheWholeOnes) {
   } else {
     EXPECT_EQ(piped.run.standardOutput, "");
   }
-  EXPECT_EQ(piped.run.standardError,
-            "Le fichier " + piped.path +
-                " n'est pas un fichier velorin.bin : sa taille (308 octets) n'est pas un multiple "
-                "de 129 octets.\n");
+  EXPECT_EQ(piped.run.standardError, SizeRefusal(piped.path, 308) + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -204,21 +204,5 @@ TEST(CliCsv, EveryValueReadsBackAsTheRecordsBytes) {
   EXPECT_EQ(rows[3][2], "-0");
 }
 
-TEST(CliCsv, ProblemsOfTheRecordFileAreFailures) {
-  const ScratchFolder scratch;
-  const std::string cut = scratch.File("coupe.bin");
-  ASSERT_TRUE(test::WriteFileBytes(cut, std::string(130, '\0')));
-  const ProgramRun run = RunConverter({"--dump", "--csv", cut}, scratch);
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.standardOutput, "") << "no row of a file that is no record file";
-  EXPECT_NE(run.standardError.find(cut), std::string::npos);
-  EXPECT_NE(run.standardError.find("(130 octets)"), std::string::npos);
-
-  const std::string absent = scratch.File("absent.bin");
-  const ProgramRun missing = RunConverter({"--dump", "--csv", absent}, scratch);
-  EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_EQ(missing.standardError, "Erreur de l'ouverture du fichier " + absent + "\n");
-}
-
 }  // namespace
 }  // namespace velorin::testing
