@@ -12,7 +12,9 @@
 // partner is new, a previous record left without one was removed.
 //
 // Memory: the previous file's records (129 bytes each) and 16 to 32 bytes of
-// index per record; nothing grows with the new file. A new file that keeps
+// index per record; nothing grows with the new file. The records of a
+// previous file that is a pipe, whose number is known only at its end, go
+// into memory that grows as they come. A new file that keeps
 // the previous one's order pairs without a look-up.
 
 #include <cstdint>

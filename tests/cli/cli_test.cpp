@@ -1,7 +1,7 @@
 // The real velorin-convert binary, run as a child process: exit codes, which
 // stream each message goes to, what the conversion, --names and --dump
-// produce, and what the commands that read a velorin.bin make of a pipe or a
-// device.
+// produce, and what the commands that read a velorin.bin make of a file that
+// is none, a pipe or a device.
 
 #include <gtest/gtest.h>
 
