@@ -97,8 +97,10 @@ HANDLE InheritableFile(const std::string& path, DWORD access, DWORD disposition)
 bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& scratchFolder, const ChildOptions& options) {
   const std::string stem = scratchFolder + "\\child-" + std::to_string(NextNumber());
-  m_outPath = options.standardOutputPath.empty() ? stem + "-stdout.txt" : std::string();
-  m_errPath = stem + "-stderr.txt";
+  const HANDLE console = AsHandle(options.console);
+  const bool toFiles = console == nullptr;
+  m_outPath = toFiles && options.standardOutputPath.empty() ? stem + "-stdout.txt" : std::string();
+  m_errPath = toFiles ? stem + "-stderr.txt" : std::string();
   std::string commandLine;
   AppendQuotedArgument(commandLine, program);
   for (const std::string& argument : arguments) {
@@ -108,9 +110,10 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   // The Windows program cannot name its standard input as a file, so no test
   // feeds it: it reads NUL.
   HANDLE input = InheritableFile("NUL", GENERIC_READ, OPEN_EXISTING);
-  HANDLE output = InheritableFile(m_outPath.empty() ? options.standardOutputPath : m_outPath,
-                                  GENERIC_WRITE, CREATE_ALWAYS);
-  HANDLE error = InheritableFile(m_errPath, GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE output = !toFiles ? console
+                           : InheritableFile(m_outPath.empty() ? options.standardOutputPath : m_outPath,
+                                             GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE error = !toFiles ? console : InheritableFile(m_errPath, GENERIC_WRITE, CREATE_ALWAYS);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -123,7 +126,7 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
                        CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
                                       nullptr, nullptr, &startup, &process);
   for (HANDLE handle : {input, output, error}) {
-    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    if (handle != INVALID_HANDLE_VALUE && handle != console) CloseHandle(handle);
   }
   if (!started) return false;
   CloseHandle(process.hThread);

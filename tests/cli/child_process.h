@@ -22,7 +22,12 @@ struct ChildOptions {
   // child's standard output instead of one in the scratch folder;
   // standardOutput then stays empty.
   std::string standardOutputPath;
-#ifndef _WIN32
+#ifdef _WIN32
+  // Not null: the console screen buffer (an inheritable HANDLE) that gets
+  // the child's standard output and error instead of files; standardOutput
+  // and standardError then stay empty.
+  void* console = nullptr;
+#else
   // Not -1: the descriptor that the child reads as its standard input
   // instead of /dev/null; the caller keeps it and closes it.
   int standardInput = -1;

@@ -18,6 +18,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "child_process.h"
 #else
 #include <fcntl.h>
 #include <poll.h>
@@ -393,28 +395,18 @@ TEST(ConsoleOutput, ConsoleShowsTheLettersThatBytesWouldNot) {
   EXPECT_EQ(console.Text(1).substr(0, 10), std::wstring(10, L'\u00E8'));
 }
 
-// Runs velorin-convert with both output streams on `console` and waits for it.
-int RunOnConsole(HANDLE console, const std::vector<std::string>& arguments) {
-  std::string commandLine = "\"" + testing::ConverterPath() + "\"";
-  for (const std::string& argument : arguments) commandLine += " \"" + argument + "\"";
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = nullptr;
-  startup.hStdOutput = console;
-  startup.hStdError = console;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                      &process)) {
-    return -1;
+// Runs velorin-convert with both output streams on `console` and waits for
+// it; its exit code, or -1 when it did not start.
+int RunOnConsole(HANDLE console, const std::vector<std::string>& arguments, const ScratchFolder& scratch) {
+  testing::ChildOptions options;
+  options.console = console;
+  testing::ChildProcess child;
+  if (!child.Start(testing::ConverterPath(), arguments, scratch.Path(), options)) return -1;
+  if (!child.Wait()) {
+    child.Kill();
+    child.Wait();
   }
-  DWORD code = 255;
-  if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 255);
-  WaitForSingleObject(process.hProcess, INFINITE);
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return static_cast<int>(code);
+  return child.exitCode;
 }
 
 // The real program with its output on a console: its letters show right on
@@ -433,18 +425,18 @@ TEST(ConsoleOutput, ProgramOnAConsoleShowsItsLettersRightAndNamesVisibly) {
 
   // Standard output: the conversion's count (the two lines are no Skymap file).
   console.Clear();
-  ASSERT_EQ(RunOnConsole(console.Screen(), {"--force", source, scratch.Path()}), 0);
+  ASSERT_EQ(RunOnConsole(console.Screen(), {"--force", source, scratch.Path()}, scratch), 0);
   const std::wstring converted = console.Text(3);
   EXPECT_EQ(converted.rfind(L"2 enregistrements \u00E9crits dans ", 0), 0u);
 
   // Standard error: a usage error with its French quotes.
   console.Clear();
-  ASSERT_EQ(RunOnConsole(console.Screen(), {"--frobnicate"}), 2);
+  ASSERT_EQ(RunOnConsole(console.Screen(), {"--frobnicate"}, scratch), 2);
   EXPECT_NE(console.Text(3).find(L"option inconnue \u00AB --frobnicate \u00BB"), std::wstring::npos);
 
   // The names, with their control bytes shown.
   console.Clear();
-  ASSERT_EQ(RunOnConsole(console.Screen(), {"--names", source}), 0);
+  ASSERT_EQ(RunOnConsole(console.Screen(), {"--names", source}, scratch), 0);
   EXPECT_EQ(console.Text(1).rfind(L"Com\u00E8te\\x1b[2J ", 0), 0u);
 }
 
