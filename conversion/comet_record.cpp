@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "columns.h"
-#include "field_lanes.h"
+#include "lanes.h"
 #include "number_columns.h"
 
 #if defined(__SSE2__)

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "columns.h"
-#include "field_lanes.h"
+#include "lanes.h"
 
 #if defined(VELORIN_HAVE_SSE2)
 #include <immintrin.h>

@@ -28,7 +28,7 @@
 #include <string>
 #include <string_view>
 
-#include "element_file.h"
+#include "conversion_run.h"
 #include "skymap_line.h"
 
 namespace velorin {

@@ -16,7 +16,7 @@
 #include "comet_record.h"
 #include "console_output.h"
 #include "csv_export.h"
-#include "element_file.h"
+#include "conversion_run.h"
 #include "interruption.h"
 #include "record_diff.h"
 #include "record_file.h"

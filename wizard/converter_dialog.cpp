@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "element_file.h"
+#include "conversion_run.h"
 #include "file_dialog.h"
 #include "file_dialog_message.h"
 #include "icon_position.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "comet_record.h"
-#include "element_file.h"
+#include "conversion_run.h"
 #include "wizard_texts.h"
 
 namespace velorin {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "comet_record.h"
-#include "element_file.h"
+#include "conversion_run.h"
 #include "test_files.h"
 
 namespace velorin {

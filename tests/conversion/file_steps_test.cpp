@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "conversion_files.h"
-#include "element_file.h"
+#include "file_steps.h"
+#include "conversion_run.h"
 #include "recording_files.h"
-#include "replace_file.h"
+#include "system_file_steps.h"
 #include "sample_lines.h"
 #include "system_error.h"
 #include "test_files.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "element_file.h"
+#include "conversion_run.h"
 #include "file_handle.h"
 #include "test_files.h"
 

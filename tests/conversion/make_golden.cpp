@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "element_file.h"
+#include "conversion_run.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "conversion_files.h"
-#include "replace_file.h"
+#include "file_steps.h"
+#include "system_file_steps.h"
 
 namespace velorin::test {
 

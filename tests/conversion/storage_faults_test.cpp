@@ -26,7 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "element_file.h"
+#include "conversion_run.h"
 #include "emulation.h"
 #include "recording_files.h"
 #include "sample_lines.h"

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "element_file.h"
+#include "conversion_run.h"
 #include "file_dialog_message.h"
 #include "gui_driver.h"
 #include "program_resources.h"

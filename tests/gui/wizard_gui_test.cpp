@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "element_file.h"
+#include "conversion_run.h"
 #include "gui_driver.h"
 #include "velorin_session.h"
 

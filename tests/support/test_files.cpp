@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "element_file.h"
+#include "conversion_run.h"
 
 #ifdef _WIN32
 #include <direct.h>

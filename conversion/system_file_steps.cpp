@@ -1,4 +1,4 @@
-#include "replace_file.h"
+#include "system_file_steps.h"
 
 #include <atomic>
 #include <cerrno>

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string>
 
-#include "element_file.h"
+#include "conversion_run.h"
 #include "file_handle.h"
 #include "system_error.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "element_file.h"
+#include "conversion_run.h"
 #include "emulation.h"
 #include "run_program.h"
 #include "test_files.h"

@@ -14,8 +14,8 @@
 
 #include "child_process.h"
 #include "comet_record.h"
-#include "element_file.h"
-#include "replace_file.h"
+#include "conversion_run.h"
+#include "system_file_steps.h"
 #include "run_program.h"
 #include "test_files.h"
 

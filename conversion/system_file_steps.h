@@ -21,7 +21,7 @@
 
 #include <string>
 
-#include "conversion_files.h"
+#include "file_steps.h"
 
 namespace velorin {
 

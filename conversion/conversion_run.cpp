@@ -1,11 +1,11 @@
-#include "element_file.h"
+#include "conversion_run.h"
 
 #include <memory>
 #include <new>
 
 #include "comet_record.h"
-#include "conversion_files.h"
-#include "replace_file.h"
+#include "file_steps.h"
+#include "system_file_steps.h"
 
 namespace velorin {
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "element_file.h"
+#include "conversion_run.h"
 #include "record_diff.h"
 #include "skymap_check.h"
 

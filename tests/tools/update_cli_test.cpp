@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "comet_record.h"
-#include "element_file.h"
+#include "conversion_run.h"
 #include "run_program.h"
 #include "skymap_check.h"
 #include "test_files.h"

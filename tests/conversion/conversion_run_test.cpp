@@ -1,4 +1,4 @@
-#include "element_file.h"
+#include "conversion_run.h"
 
 #include <gtest/gtest.h>
 
