@@ -12,6 +12,7 @@
 
 #include "columns.h"
 #include "comet_record.h"
+#include "record_builder.h"
 #include "line_reader.h"
 #include "number_columns.h"
 #include "skymap_check.h"

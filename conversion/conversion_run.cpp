@@ -3,7 +3,7 @@
 #include <memory>
 #include <new>
 
-#include "comet_record.h"
+#include "record_builder.h"
 #include "file_steps.h"
 #include "system_file_steps.h"
 

@@ -15,11 +15,13 @@ namespace velorin {
 
 // The one separator the destination folder rule looks for: the backslash on
 // Windows, the slash elsewhere.
+// VELORIN_PATH_SEPARATOR is the same as a string literal, for texts.
 #ifdef _WIN32
-constexpr char kPathSeparator = '\\';
+#define VELORIN_PATH_SEPARATOR "\\"
 #else
-constexpr char kPathSeparator = '/';
+#define VELORIN_PATH_SEPARATOR "/"
 #endif
+constexpr char kPathSeparator = VELORIN_PATH_SEPARATOR[0];
 
 constexpr const char* kRecordFileName = "velorin.bin";
 

@@ -33,6 +33,7 @@
 
 #include "columns.h"
 #include "comet_record.h"
+#include "record_builder.h"
 #include "fuzz_reference.h"
 #include "line_reader.h"
 #include "number_columns.h"

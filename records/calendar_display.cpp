@@ -63,4 +63,21 @@ int FormatDisplayDate(const DisplayDateTime& date, char* buffer, std::size_t siz
                        date.tenthsOfSecond % 10);
 }
 
+std::optional<std::string> JulianDayDateText(double julianDay, DateStyle style) {
+  DisplayDateTime date;
+  if (!DisplayDateFromJulianDay(julianDay, date)) return std::nullopt;
+  char text[48];
+  const int length = FormatDisplayDate(date, text, sizeof text);
+  // Every date within kMaxDisplayableJulianDay fits.
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof text) return std::nullopt;
+  std::string shown(text, static_cast<std::size_t>(length));
+  if (style == DateStyle::Iso8601) {
+    shown[shown.find(' ')] = 'T';
+    // ISO 8601 wants a sign on a year beyond four digits; the minus of a
+    // negative one is there already.
+    if (date.year > 9999) shown.insert(0, 1, '+');
+  }
+  return shown;
+}
+
 }  // namespace velorin

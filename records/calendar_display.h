@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace velorin {
 
@@ -36,5 +38,15 @@ bool DisplayDateFromJulianDay(double julianDay, DisplayDateTime& out) noexcept;
 // sign, at least four digits) into `buffer`, always NUL-terminated. Returns
 // the number of characters the full text needs, as snprintf does.
 int FormatDisplayDate(const DisplayDateTime& date, char* buffer, std::size_t size) noexcept;
+
+enum class DateStyle {
+  Readable,  // "1997-03-29 00:40:53.8", as FormatDisplayDate writes it
+  Iso8601,   // "1997-03-29T00:40:53.8"; a year beyond 9999 with its "+"
+};
+
+// The date and time of `julianDay` in `style`; nothing when the Julian Day
+// has no date (see DisplayDateFromJulianDay), where each view shows what it
+// shows instead. Throws nothing but std::bad_alloc.
+std::optional<std::string> JulianDayDateText(double julianDay, DateStyle style);
 
 }  // namespace velorin

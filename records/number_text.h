@@ -1,13 +1,15 @@
 #pragma once
 
-// Numbers written so that a program reading them back gets the same double.
+// The numbers of a record as text: the shortest form that reads back as the
+// same double (CSV, --diff) and the fixed form of the table (--dump).
 
 #include <cstddef>
 #include <string_view>
 
 namespace velorin {
 
-// Room for the longest text ShortestNumberText gives ("-2.2250738585072014e-308").
+// Room for the longest text of either form ("-2.2250738585072014e-308",
+// "-999999999999.999878"). Neither allocates.
 constexpr std::size_t kNumberTextCapacity = 32;
 
 struct NumberText {
@@ -21,5 +23,10 @@ struct NumberText {
 // "0.1", "-0", "5e-324", "1e+300". Infinities are "inf" and "-inf", and every
 // NaN, whatever its sign and payload, is "nan". Never fails or allocates.
 NumberText ShortestNumberText(double value) noexcept;
+
+// The table's form: the C locale's fixed notation with six decimals
+// ("%.6f"), or "%.6e" from 1e12 in magnitude on and for infinities and NaN,
+// so that huge values stay short. Never fails or allocates.
+NumberText TableNumberText(double value) noexcept;
 
 }  // namespace velorin

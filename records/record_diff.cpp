@@ -6,12 +6,11 @@
 
 #include "calendar_display.h"
 #include "number_text.h"
+#include "text_format.h"
 
 namespace velorin {
 
 namespace {
-
-constexpr std::size_t kNameOffset = 9;
 
 std::uint64_t NameHash(const unsigned char* name) noexcept {
   std::uint64_t hash = 0x243F6A8885A308D3u;
@@ -28,60 +27,40 @@ bool SameName(const unsigned char* a, const unsigned char* b) noexcept {
   return std::memcmp(a, b, kCometNameFieldSize) == 0;
 }
 
-std::uint64_t DoubleBits(double value) noexcept {
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
+std::string Shortest(double value) { return std::string(ShortestNumberText(value).View()); }
 
-std::string DateText(double julianDay) {
-  DisplayDateTime date;
-  if (!DisplayDateFromJulianDay(julianDay, date)) return "JJ " + std::string(ShortestNumberText(julianDay).View());
-  char text[48];
-  FormatDisplayDate(date, text, sizeof text);
-  return text;
-}
-
-void AppendChange(std::string& changes, const char* field, const std::string& before,
-                  const std::string& after) {
+void AppendChange(std::string& changes, const char* label, const std::string& before, const std::string& after) {
   if (!changes.empty()) changes += " ; ";
-  changes += field;
+  changes += label;
   changes += ' ';
   changes += before;
   changes += " -> ";
   changes += after;
 }
 
-void AppendNumberChange(std::string& changes, const char* field, double before, double after) {
-  if (DoubleBits(before) == DoubleBits(after)) return;
-  AppendChange(changes, field, std::string(ShortestNumberText(before).View()),
-               std::string(ShortestNumberText(after).View()));
+std::string PerihelionText(double julianDay) {
+  return JulianDayDateText(julianDay, DateStyle::Readable).value_or("JJ " + Shortest(julianDay));
 }
 
-void AppendPerihelionChange(std::string& changes, double before, double after) {
-  if (DoubleBits(before) == DoubleBits(after)) return;
-  std::string beforeText = DateText(before);
-  std::string afterText = DateText(after);
+void AppendPerihelionChange(std::string& changes, const char* label, double before, double after) {
+  std::string beforeText = PerihelionText(before);
+  std::string afterText = PerihelionText(after);
   // Dates are shown to the tenth of a second; a smaller change shows in the
   // Julian Days.
   if (beforeText == afterText) {
-    beforeText += " (JJ " + std::string(ShortestNumberText(before).View()) + ")";
-    afterText += " (JJ " + std::string(ShortestNumberText(after).View()) + ")";
+    beforeText += " (JJ " + Shortest(before) + ")";
+    afterText += " (JJ " + Shortest(after) + ")";
   }
-  AppendChange(changes, "périhélie", beforeText, afterText);
+  AppendChange(changes, label, beforeText, afterText);
 }
 
-std::string NameInQuotes(const unsigned char* record, NameForm form) {
-  std::string text = "« ";
-  AppendName(text, RecordName(record), form);
+void AppendNameInQuotes(std::string& text, const unsigned char* record, NameForm form) {
+  text += "« ";
+  AppendName(text, RecordNameText(record), form);
   text += " »";
-  return text;
 }
 
-bool WriteLine(OutputWriter write, std::string line) noexcept {
-  line += '\n';
-  return write(line);
-}
+std::string Numbered(std::uint64_t index) { return "(n° " + std::to_string(index) + ")"; }
 
 }  // namespace
 
@@ -101,7 +80,7 @@ RecordFileStatus RecordComparison::LoadPrevious(const std::string& path, std::st
     }
   } catch (const std::bad_alloc&) {
     Clear();
-    problem = "Mémoire insuffisante pour lire les enregistrements du fichier " + path;
+    problem = OutOfMemoryMessage(path);
     return RecordFileStatus::ReadFailed;
   }
   Clear();
@@ -161,7 +140,7 @@ void RecordComparison::BuildIndex() {
   m_groupBearer.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     const auto record = static_cast<std::uint32_t>(i);
-    std::uint32_t& slot = SlotFor(m_previous[i].data() + kNameOffset);
+    std::uint32_t& slot = SlotFor(m_previous[i].data() + kNameFieldOffset);
     if (slot == kNone) {
       slot = static_cast<std::uint32_t>(m_groupHead.size());
       m_groupHead.push_back(record);
@@ -180,7 +159,7 @@ std::uint32_t& RecordComparison::SlotFor(const unsigned char* name) noexcept {
   std::size_t at = static_cast<std::size_t>(NameHash(name)) & mask;
   // The table is never more than half full, so a free slot ends the search.
   while (m_slots[at] != kNone &&
-         !SameName(m_previous[m_groupBearer[m_slots[at]]].data() + kNameOffset, name)) {
+         !SameName(m_previous[m_groupBearer[m_slots[at]]].data() + kNameFieldOffset, name)) {
     at = (at + 1) & mask;
   }
   return m_slots[at];
@@ -191,10 +170,10 @@ std::uint32_t RecordComparison::GroupOf(const unsigned char* record) noexcept {
   // The usual update keeps the order: the previous record at the same place
   // bears the same name.
   if (m_added < m_previous.size() &&
-      SameName(m_previous[static_cast<std::size_t>(m_added)].data() + kNameOffset, record + kNameOffset)) {
+      SameName(m_previous[static_cast<std::size_t>(m_added)].data() + kNameFieldOffset, record + kNameFieldOffset)) {
     return m_groupOf[static_cast<std::size_t>(m_added)];
   }
-  return SlotFor(record + kNameOffset);
+  return SlotFor(record + kNameFieldOffset);
 }
 
 RecordComparison::Pairing RecordComparison::Add(const unsigned char* record) noexcept {
@@ -229,27 +208,34 @@ ComparisonCounts RecordComparison::Counts() const noexcept {
   return counts;
 }
 
-std::string DescribeChanges(const CometRecord& before, const CometRecord& after) {
+std::string DescribeChanges(const CometRecordBytes& before, const CometRecordBytes& after) {
   std::string changes;
-  AppendPerihelionChange(changes, before.perihelionJd, after.perihelionJd);
-  AppendNumberChange(changes, "q ou a", before.qOrSemiMajorAxis, after.qOrSemiMajorAxis);
-  AppendNumberChange(changes, "e", before.eccentricity, after.eccentricity);
-  AppendNumberChange(changes, "col88", before.col88Value, after.col88Value);
-  AppendNumberChange(changes, "col97", before.col97Value, after.col97Value);
-  AppendNumberChange(changes, "col106", before.col106Value, after.col106Value);
-  AppendNumberChange(changes, "col115", before.col115Value, after.col115Value);
-  AppendNumberChange(changes, "col121", before.col121Value, after.col121Value);
-  AppendNumberChange(changes, "époque", before.epochJd, after.epochJd);
-  if (std::memcmp(before.reservedHead, after.reservedHead, sizeof before.reservedHead) != 0 ||
-      DoubleBits(before.reservedDouble) != DoubleBits(after.reservedDouble)) {
-    if (!changes.empty()) changes += " ; ";
-    changes += "octets réservés";
+  const char* reservedNamed = nullptr;  // the label of the reserved bytes, once named
+  for (const RecordField& field : kRecordFields) {
+    if (field.diffLabel == nullptr) continue;
+    if (std::memcmp(before.data() + field.offset, after.data() + field.offset, field.size) == 0) continue;
+    switch (field.content) {
+      case FieldContent::JulianDay:
+        AppendPerihelionChange(changes, field.diffLabel, RecordNumber(before.data(), field),
+                               RecordNumber(after.data(), field));
+        break;
+      case FieldContent::Number:
+        AppendChange(changes, field.diffLabel, Shortest(RecordNumber(before.data(), field)),
+                     Shortest(RecordNumber(after.data(), field)));
+        break;
+      case FieldContent::ReservedBytes:
+      case FieldContent::ReservedNumber:
+        // Bytes that mean nothing: that they changed is all there is to say.
+        if (reservedNamed != nullptr && std::strcmp(reservedNamed, field.diffLabel) == 0) break;
+        reservedNamed = field.diffLabel;
+        if (!changes.empty()) changes += " ; ";
+        changes += field.diffLabel;
+        break;
+      case FieldContent::Name:
+        break;
+    }
   }
   return changes;
-}
-
-std::string RecordName(const unsigned char* record) {
-  return std::string(NameFieldText(reinterpret_cast<const char*>(record + kNameOffset)));
 }
 
 std::string ComparisonSummary(const ComparisonCounts& counts) {
@@ -260,59 +246,41 @@ std::string ComparisonSummary(const ComparisonCounts& counts) {
          Counted(counts.unchanged, "inchangée", "inchangées") + ".";
 }
 
-namespace {
-
-std::string Numbered(std::uint64_t index) { return "(n° " + std::to_string(index) + ")"; }
-
-// The line of a new record that is not unchanged.
-std::string DifferenceLine(const RecordComparison::Pairing& pairing, const CometRecordBytes& record,
-                           std::uint64_t index, NameForm form) {
+bool DiffView::Record(std::uint64_t index, const CometRecordBytes& record, TextOutput& output) {
+  const RecordComparison::Pairing pairing = m_comparison.Add(record.data());
+  if (pairing.kind == RecordComparison::Kind::Unchanged) return true;
+  m_line.clear();
   if (pairing.kind == RecordComparison::Kind::Added) {
-    return "nouvelle : " + NameInQuotes(record.data(), form) + " " + Numbered(index);
+    m_line += "nouvelle : ";
+    AppendNameInQuotes(m_line, record.data(), m_form);
+    m_line += " " + Numbered(index);
+  } else {
+    CometRecordBytes previous;
+    std::memcpy(previous.data(), pairing.previous, previous.size());
+    m_line += "modifiée : ";
+    AppendNameInQuotes(m_line, record.data(), m_form);
+    m_line += " (n° " + std::to_string(pairing.previousIndex) + " -> " + std::to_string(index) +
+              ") : " + DescribeChanges(previous, record);
   }
-  CometRecordBytes previous;
-  std::memcpy(previous.data(), pairing.previous, previous.size());
-  return "modifiée : " + NameInQuotes(record.data(), form) + " (n° " + std::to_string(pairing.previousIndex) +
-         " -> " + std::to_string(index) + ") : " +
-         DescribeChanges(DecodeCometRecord(previous), DecodeCometRecord(record));
+  return WriteLine(output);
 }
 
-}  // namespace
+bool DiffView::End(TextOutput& output) {
+  bool written = true;
+  m_comparison.ForEachRemoved([&](std::uint64_t index, const unsigned char* removed) {
+    if (!written) return;
+    m_line = "supprimée : ";
+    AppendNameInQuotes(m_line, removed, m_form);
+    m_line += " " + Numbered(index);
+    written = WriteLine(output);
+  });
+  return written;
+}
 
-DiffOutcome DiffRecordFiles(const std::string& previousPath, const std::string& newPath,
-                            NameForm form, OutputWriter write, std::string& problem) noexcept {
-  try {
-    RecordComparison comparison;
-    if (comparison.LoadPrevious(previousPath, problem) != RecordFileStatus::Readable) {
-      return DiffOutcome::Trouble;
-    }
-    RecordFileReader reader(newPath);
-    bool written = true;
-    bool different = false;
-    CometRecordBytes record;
-    for (std::uint64_t index = 0; written && reader.Next(record); ++index) {
-      const RecordComparison::Pairing pairing = comparison.Add(record.data());
-      if (pairing.kind == RecordComparison::Kind::Unchanged) continue;
-      different = true;
-      written = WriteLine(write, DifferenceLine(pairing, record, index, form));
-    }
-    if (reader.Status() != RecordFileStatus::Readable) {
-      problem = reader.ProblemMessage(newPath);
-      return DiffOutcome::Trouble;
-    }
-    comparison.ForEachRemoved([&](std::uint64_t index, const unsigned char* removed) {
-      different = true;
-      if (written) written = WriteLine(write, "supprimée : " + NameInQuotes(removed, form) + " " + Numbered(index));
-    });
-    if (!written) {
-      problem = kStandardOutputWriteError;
-      return DiffOutcome::Trouble;
-    }
-    return different ? DiffOutcome::Differences : DiffOutcome::NoDifference;
-  } catch (const std::bad_alloc&) {
-    problem = "Mémoire insuffisante pour comparer " + previousPath + " et " + newPath;
-    return DiffOutcome::Trouble;
-  }
+bool DiffView::WriteLine(TextOutput& output) {
+  m_different = true;
+  m_line += '\n';
+  return output.Write(m_line);
 }
 
 }  // namespace velorin

@@ -23,8 +23,9 @@
 #include <vector>
 
 #include "comet_record.h"
-#include "console_output.h"
+#include "name_text.h"
 #include "record_file.h"
+#include "record_view.h"
 
 namespace velorin {
 
@@ -101,36 +102,43 @@ class RecordComparison {
   ComparisonCounts m_counts;
 };
 
-// "a -> b ; c -> d": the fields of `after` that differ from `before`, each
-// with its name, old and new value: the perihelion as a calendar date (with
-// the Julian Days too when both dates read the same), "q ou a", "e", the five
-// column values ("col88", ...), then "époque" and "octets réservés" should
-// those differ. Numbers in their shortest exact form. Empty when the records
-// are equal.
-std::string DescribeChanges(const CometRecord& before, const CometRecord& after);
-
-// The name field of a record as its bytes stand, up to the first zero byte.
-std::string RecordName(const unsigned char* record);
+// "a -> b ; c -> d": the fields of `after` that differ from `before`, in the
+// order of kRecordFields, each with its label (diffLabel) and old and new
+// value: the perihelion as a calendar date (with the Julian Days too when
+// both dates read the same), the other numbers in their shortest exact form;
+// the reserved bytes by their label alone, once. Empty when the records are
+// equal.
+std::string DescribeChanges(const CometRecordBytes& before, const CometRecordBytes& after);
 
 // Summary for the end of a conversion: "Par rapport au fichier précédent :
 // 2 nouvelles comètes, 1 supprimée, 3 modifiées, 27 inchangées."
 std::string ComparisonSummary(const ComparisonCounts& counts);
 
-// The outcome of a comparison of two record files.
-enum class DiffOutcome { NoDifference, Differences, Trouble };
+// The new file's records paired with the previous ones of `comparison` as a
+// view, one line per difference (names in `form`): "nouvelle : « NAME » (n°
+// K)" for a record only in the new file, "modifiée : « NAME » (n° I -> J) :
+// CHANGES" for a changed one (see DescribeChanges), and at the end
+// "supprimée : « NAME » (n° K)" for each one only in the previous file, in
+// its order; K, I and J number the records from 0. Memory grows with the
+// previous file's records only.
+class DiffView final : public RecordView {
+ public:
+  DiffView(RecordComparison& comparison, NameForm form) noexcept : m_comparison(comparison), m_form(form) {}
 
-// Compares the record files `previousPath` and `newPath` and writes, with
-// `write`, one line per difference (names in `form`): "nouvelle : « NAME » (n° K)" for a record
-// only in the new file, "supprimée : « NAME » (n° K)" for one only in the
-// previous file (these come last, in its order), and "modifiée : « NAME »
-// (n° I -> J) : CHANGES" for a changed one (see DescribeChanges); K, I and
-// J number the records from 0. Either file may be a pipe (see
-// RecordFileReader); the previous one is read whole before the first line.
-// Trouble when a file cannot be read or is no record file (a device, a pipe
-// that ends inside a record), or the output fails; `problem` then says why
-// in French, naming the file. Memory grows with the previous file's records
-// only.
-DiffOutcome DiffRecordFiles(const std::string& previousPath, const std::string& newPath,
-                            NameForm form, OutputWriter write, std::string& problem) noexcept;
+  bool Begin(TextOutput&) override { return true; }
+  bool Record(std::uint64_t index, const CometRecordBytes& record, TextOutput& output) override;
+  bool End(TextOutput& output) override;
+
+  // Whether a line has been shown, or is due at the end.
+  bool FoundDifferences() const noexcept { return m_different; }
+
+ private:
+  bool WriteLine(TextOutput& output);
+
+  RecordComparison& m_comparison;
+  NameForm m_form;
+  bool m_different = false;
+  std::string m_line;
+};
 
 }  // namespace velorin

@@ -115,4 +115,8 @@ std::string RecordFileReader::ProblemMessage(const std::string& path) const {
   return std::string();
 }
 
+std::string OutOfMemoryMessage(const std::string& path) {
+  return "Mémoire insuffisante pour lire les enregistrements du fichier " + path;
+}
+
 }  // namespace velorin

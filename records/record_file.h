@@ -70,4 +70,8 @@ class RecordFileReader {
   std::uint64_t m_read = 0;  // records read so far
 };
 
+// That memory ran short for the records of the file at `path`, in French.
+// Throws nothing but std::bad_alloc.
+std::string OutOfMemoryMessage(const std::string& path);
+
 }  // namespace velorin

@@ -1,85 +1,113 @@
 #include "record_table.h"
 
-#include <cmath>
-#include <cstdio>
 #include <string_view>
 
 #include "calendar_display.h"
+#include "number_text.h"
+#include "text_format.h"
 
 namespace velorin {
 namespace {
 
-// Field widths shared by the heading and the rows; the name column is as
-// wide as the record's name field.
-constexpr int kIndexWidth = 7;
-constexpr int kJulianDayWidth = 15;
-constexpr int kDateWidth = 22;
-constexpr int kNumberWidth = 14;
+// The widths of the columns, shared by the heading and the rows; the name
+// column is as wide as the record's name field.
+constexpr std::size_t kIndexWidth = 7;
+constexpr std::size_t kJulianDayWidth = 15;
+constexpr std::size_t kDateWidth = 22;
+constexpr std::size_t kNumberWidth = 14;
+constexpr const char* kColumnGap = "  ";
 
-constexpr double kLargestFixedMagnitude = 1.0e12;
-
-// Room for "%.6e" or for "%.6f" of anything below kLargestFixedMagnitude.
-struct NumberText {
-  char text[32];
+// How a field's value column is aligned and how wide it is.
+struct Column {
+  std::size_t width;
+  Alignment alignment;
 };
 
-NumberText FormatNumber(double value) noexcept {
-  NumberText result{};
-  // Fixed notation for ordinary values; the exponent form keeps huge
-  // values, infinities and NaN readable and short.
-  const char* format =
-      std::isfinite(value) && std::fabs(value) < kLargestFixedMagnitude ? "%.6f" : "%.6e";
-  std::snprintf(result.text, sizeof result.text, format, value);
-  return result;
-}
-
-struct DateText {
-  char text[48];
-};
-
-DateText FormatPerihelionDate(double julianDay) noexcept {
-  DateText result{};
-  DisplayDateTime date;
-  if (DisplayDateFromJulianDay(julianDay, date)) {
-    FormatDisplayDate(date, result.text, sizeof result.text);
-  } else {
-    std::snprintf(result.text, sizeof result.text, "-");
+Column ValueColumn(const RecordField& field) noexcept {
+  switch (field.content) {
+    case FieldContent::Name:
+      return {kCometNameFieldSize, Alignment::Left};
+    case FieldContent::JulianDay:
+      return {kJulianDayWidth, Alignment::Right};
+    default:
+      return {kNumberWidth, Alignment::Right};
   }
-  return result;
 }
 
-// The padding counts what the name takes in the output, escapes included.
-void AppendPaddedName(std::string& out, const CometRecord& record, NameForm nameForm) {
-  const std::size_t before = out.size();
-  AppendName(out, NameFieldText(record.name), nameForm);
-  const std::size_t shown = out.size() - before;
-  if (shown < kCometNameFieldSize) out.append(kCometNameFieldSize - shown, ' ');
-}
+constexpr Column kDateColumn = {kDateWidth, Alignment::Left};
+
+// The columns of a line, as they come, with the gap before every one but
+// the first.
+class Line {
+ public:
+  explicit Line(std::string& out) noexcept : m_out(out) {}
+
+  void Add(std::string_view text, Column column) {
+    Gap();
+    AppendPadded(m_out, text, column.width, column.alignment);
+  }
+
+  // The name, padded by what it takes in the output, escapes included.
+  void AddName(std::string_view name, NameForm form) {
+    Gap();
+    const std::size_t before = m_out.size();
+    AppendName(m_out, name, form);
+    const std::size_t shown = m_out.size() - before;
+    if (shown < kCometNameFieldSize) m_out.append(kCometNameFieldSize - shown, ' ');
+  }
+
+ private:
+  void Gap() {
+    if (m_started) m_out += kColumnGap;
+    m_started = true;
+  }
+
+  std::string& m_out;
+  bool m_started = false;
+};
 
 }  // namespace
 
 void AppendRecordTableHeading(std::string& out) {
-  const int nameWidth = static_cast<int>(kCometNameFieldSize);
-  out += FormatText("%*s  %-*s  %*s  %-*s  %*s  %*s  %*s  %*s  %*s  %*s  %*s\n", kIndexWidth, "n",
-                    nameWidth, "nom", kJulianDayWidth, "jour julien", kDateWidth, "date et heure",
-                    kNumberWidth, "q ou a", kNumberWidth, "e", kNumberWidth, "col88", kNumberWidth,
-                    "col97", kNumberWidth, "col106", kNumberWidth, "col115", kNumberWidth, "col121");
+  Line line(out);
+  line.Add("n", {kIndexWidth, Alignment::Right});
+  for (const RecordField& field : kRecordFields) {
+    if (field.value.table == nullptr) continue;
+    line.Add(field.value.table, ValueColumn(field));
+    if (field.date.table != nullptr) line.Add(field.date.table, kDateColumn);
+  }
+  out += '\n';
 }
 
-void AppendRecordTableRow(std::string& out, std::size_t index, const CometRecord& record,
+void AppendRecordTableRow(std::string& out, std::uint64_t index, const CometRecordBytes& record,
                           NameForm nameForm) {
-  out += FormatText("%*llu  ", kIndexWidth, static_cast<unsigned long long>(index));
-  AppendPaddedName(out, record, nameForm);
-  out += FormatText("  %*s  %-*s  %*s  %*s  %*s  %*s  %*s  %*s  %*s\n", kJulianDayWidth,
-                    FormatNumber(record.perihelionJd).text, kDateWidth,
-                    FormatPerihelionDate(record.perihelionJd).text, kNumberWidth,
-                    FormatNumber(record.qOrSemiMajorAxis).text, kNumberWidth,
-                    FormatNumber(record.eccentricity).text, kNumberWidth,
-                    FormatNumber(record.col88Value).text, kNumberWidth,
-                    FormatNumber(record.col97Value).text, kNumberWidth,
-                    FormatNumber(record.col106Value).text, kNumberWidth,
-                    FormatNumber(record.col115Value).text, kNumberWidth,
-                    FormatNumber(record.col121Value).text);
+  Line line(out);
+  line.Add(std::to_string(index), {kIndexWidth, Alignment::Right});
+  for (const RecordField& field : kRecordFields) {
+    if (field.value.table == nullptr) continue;
+    if (field.content == FieldContent::Name) {
+      line.AddName(RecordNameText(record.data()), nameForm);
+      continue;
+    }
+    const double value = RecordNumber(record.data(), field);
+    line.Add(TableNumberText(value).View(), ValueColumn(field));
+    if (field.date.table != nullptr) {
+      line.Add(JulianDayDateText(value, DateStyle::Readable).value_or("-"), kDateColumn);
+    }
+  }
+  out += '\n';
+}
+
+bool RecordTableView::Begin(TextOutput& output) {
+  m_text.clear();
+  AppendRecordTableHeading(m_text);
+  return output.Write(m_text);
+}
+
+bool RecordTableView::Record(std::uint64_t index, const CometRecordBytes& record, TextOutput& output) {
+  m_text.clear();
+  AppendRecordTableRow(m_text, index, record, m_nameForm);
+  return output.Write(m_text);
 }
 
 }  // namespace velorin

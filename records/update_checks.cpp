@@ -1,6 +1,7 @@
 #include "update_checks.h"
 
-#include "console_output.h"
+#include "name_text.h"
+#include "text_format.h"
 
 namespace velorin {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "comet_record.h"
+#include "record_builder.h"
 #include "sample_lines.h"
 #include "test_files.h"
 

@@ -138,21 +138,26 @@ TEST(RecordComparison, LoadFailuresLeaveNothingToPairWith) {
   EXPECT_EQ(comparison.Add(Record("A", 0).data()).kind, RecordComparison::Kind::Added);
 }
 
+// The changes of two records, by their fields.
+std::string Changes(const CometRecord& before, const CometRecord& after) {
+  return DescribeChanges(EncodeCometRecord(before), EncodeCometRecord(after));
+}
+
 TEST(RecordComparison, ChangesNameEachFieldWithBothValues) {
   CometRecord before = DecodeCometRecord(Record("A", 0.5));
   before.perihelionJd = 2450536.5284;
   CometRecord after = before;
-  EXPECT_EQ(DescribeChanges(before, after), "");
+  EXPECT_EQ(Changes(before, after), "");
   after.perihelionJd = 2450537.5284;
   after.qOrSemiMajorAxis = -0.0;
   after.col121Value = 4.5;
   after.reservedHead[3] = 1;
-  EXPECT_EQ(DescribeChanges(before, after),
+  EXPECT_EQ(Changes(before, after),
             "périhélie 1997-03-29 00:40:53.8 -> 1997-03-30 00:40:53.8 ; q ou a 0 -> -0 ; "
-            "col121 0 -> 4.5 ; octets réservés");
+            "param. pente 0 -> 4.5 ; octets réservés");
   CometRecord far = before;
   far.perihelionJd = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_EQ(DescribeChanges(before, far), "périhélie 1997-03-29 00:40:53.8 -> JJ nan");
+  EXPECT_EQ(Changes(before, far), "périhélie 1997-03-29 00:40:53.8 -> JJ nan");
 }
 
 TEST(RecordComparison, SummaryInFrench) {

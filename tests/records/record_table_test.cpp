@@ -8,6 +8,7 @@
 
 #include "comet_record.h"
 #include "record_table.h"
+#include "text_format.h"
 
 namespace velorin {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 std::string RowOf(const CometRecord& record, std::size_t index,
                   NameForm nameForm = NameForm::AsStored) {
   std::string row;
-  AppendRecordTableRow(row, index, record, nameForm);
+  AppendRecordTableRow(row, index, EncodeCometRecord(record), nameForm);
   return row;
 }
 
@@ -68,6 +69,19 @@ TEST(RecordTable, ValuesWithoutFixedNotationStayShort) {
   }
   EXPECT_LT(row.size(), 300u);
   EXPECT_EQ(row.back(), '\n');
+}
+
+// Every column of the heading ends where the rows' column ends, whatever
+// letters the headings take: the line of the heading is as wide as a row.
+TEST(RecordTable, HeadingIsAsWideAsARow) {
+  CometRecord record;
+  std::strcpy(record.name, "C/1995 O1 Hale-Bopp");
+  record.perihelionJd = 2450536.5284;
+  const std::string row = RowOf(record, 2);
+  std::string heading;
+  AppendRecordTableHeading(heading);
+  EXPECT_EQ(TextWidth(heading), row.size()) << heading << row;
+  EXPECT_EQ(heading.back(), '\n');
 }
 
 }  // namespace

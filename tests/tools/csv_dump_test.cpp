@@ -173,8 +173,8 @@ TEST(CliCsv, EveryValueReadsBackAsTheRecordsBytes) {
   const std::vector<Row> rows = ReadCsv(*csv, error);
   ASSERT_EQ(error, "") << *csv;
   ASSERT_EQ(rows.size(), 1 + crafted.size());
-  EXPECT_EQ(rows[0], (Row{"index", "nom", "jj_perihelie", "date_perihelie", "q_ou_a", "e", "col88",
-                          "col97", "col106", "col115", "col121"}));
+  EXPECT_EQ(rows[0], (Row{"index", "nom", "jj_perihelie", "date_perihelie", "q_ou_a", "e", "arg_perihelie",
+                          "long_noeud", "inclinaison", "magnitude_absolue", "parametre_pente"}));
   // Offsets of the numbers in the order of the columns.
   const std::size_t offsets[8] = {97, 57, 65, 81, 49, 73, 113, 121};
   const std::size_t numberColumns[8] = {2, 4, 5, 6, 7, 8, 9, 10};

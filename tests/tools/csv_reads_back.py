@@ -29,7 +29,8 @@ RECORD_SIZE = 129
 # Offsets of the doubles, in the order of the CSV's number columns.
 NUMBER_OFFSETS = [97, 57, 65, 81, 49, 73, 113, 121]
 HEADING = ["index", "nom", "jj_perihelie", "date_perihelie", "q_ou_a", "e",
-           "col88", "col97", "col106", "col115", "col121"]
+           "arg_perihelie", "long_noeud", "inclinaison", "magnitude_absolue",
+           "parametre_pente"]
 FIRST_GREGORIAN_JD = 2299160.5  # 15 October 1582, 0 h
 LAST_FOUR_DIGIT_JD = 5373484.0  # late on 31 December 9999
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "comet_record.h"
+#include "record_builder.h"
 #include "conversion_run.h"
 #include "run_program.h"
 #include "skymap_check.h"
