@@ -3,8 +3,9 @@
 #include <memory>
 #include <new>
 
-#include "record_builder.h"
 #include "file_steps.h"
+#include "line_reader.h"
+#include "record_builder.h"
 #include "system_file_steps.h"
 
 namespace velorin {
@@ -20,13 +21,11 @@ constexpr std::size_t kBlockSize = kRecordsPerBlock * kCometRecordSize;
 // Without memory for a block, the records go out in much smaller ones.
 constexpr std::size_t kSmallBlockSize = 32 * kCometRecordSize;
 
-constexpr const char* kPreviousFileUnchanged = "\nLe fichier velorin.bin précédent est inchangé.";
-
 // The records of a run on their way to the new file, a block at a time.
 class RecordWriter {
  public:
-  explicit RecordWriter(ConversionFiles& files) noexcept
-      : m_files(files), m_block(new (std::nothrow) unsigned char[kBlockSize]) {
+  explicit RecordWriter(FileSteps& steps) noexcept
+      : m_steps(steps), m_block(new (std::nothrow) unsigned char[kBlockSize]) {
     m_bytes = m_block ? m_block.get() : m_smallBlock;
     m_capacity = m_block ? kBlockSize : kSmallBlockSize;
   }
@@ -49,7 +48,7 @@ class RecordWriter {
     const std::size_t used = m_used;
     m_used = 0;
     if (used == 0) return true;
-    if (!m_files.Write(m_bytes, used, error)) return false;
+    if (!m_steps.Write(m_bytes, used, error)) return false;
     m_recordsWritten += used / kCometRecordSize;
     return true;
   }
@@ -57,7 +56,7 @@ class RecordWriter {
   std::uint64_t RecordsWritten() const noexcept { return m_recordsWritten; }
 
  private:
-  ConversionFiles& m_files;
+  FileSteps& m_steps;
   CometRecordBuilder m_builder;
   std::unique_ptr<unsigned char[]> m_block;
   unsigned char m_smallBlock[kSmallBlockSize];
@@ -71,54 +70,31 @@ bool StopRequested(const std::atomic<bool>* stopRequested) noexcept {
   return stopRequested != nullptr && stopRequested->load(std::memory_order_relaxed);
 }
 
-// ": reason" for a message, nothing when the system gave none.
-std::string Reason(SystemErrorCode code) {
-  const std::string text = SystemErrorText(code);
-  return text.empty() ? std::string() : " : " + text;
-}
-
-std::string PreviousFileNote(const ConversionReport& report) {
-  return report.previousFileExisted ? kPreviousFileUnchanged : "";
-}
-
-std::string LeftoverNote(const ConversionReport& report) {
-  if (report.leftoverPath.empty()) return std::string();
-  return "\nLe fichier temporaire " + report.leftoverPath + " n'a pas pu être supprimé" +
-         Reason(report.leftoverError) + ".";
-}
-
 }  // namespace
 
-std::string DestinationFilePath(std::string_view destinationFolder) {
-  std::string path(destinationFolder);
-  if (path.empty() || path.back() != kPathSeparator) path += kPathSeparator;
-  path += kRecordFileName;
-  return path;
-}
-
-ConversionResult ConvertElementFileWith(ConversionFiles& files, const std::string& sourcePath,
+ConversionResult ConvertElementFileWith(FileSteps& steps, const std::string& sourcePath,
                                         const std::string& destinationFolder,
                                         ConversionReport& report,
                                         const std::atomic<bool>* stopRequested,
                                         ConversionObserver* observer) noexcept {
   report = ConversionReport();
-  FileHandle source = files.OpenSource(sourcePath);
+  FileHandle source = steps.OpenSource(sourcePath);
   if (!source) return ConversionResult::SourceOpenFailed;
 
-  RecordWriter output(files);
+  RecordWriter output(steps);
   // Every outcome past this point ends here: the new file is closed, and
   // removed unless it has become velorin.bin.
   const auto finish = [&](ConversionResult result) noexcept {
     report.recordsWritten = output.RecordsWritten();
     // A file that stays behind is named in the report; the outcome stays.
-    files.Close(report.leftoverPath, report.leftoverError);
+    steps.Close(report.leftoverPath, report.leftoverError);
     const bool failed = result != ConversionResult::Completed &&
                         result != ConversionResult::FolderFlushFailed;
     // A signal also breaks off a read that waits for input.
     return failed && StopRequested(stopRequested) ? ConversionResult::Interrupted : result;
   };
 
-  if (!files.CreateNew(DestinationFilePath(destinationFolder), report.previousFileExisted,
+  if (!steps.CreateNew(DestinationFilePath(destinationFolder), report.previousFileExisted,
                        report.error)) {
     return finish(ConversionResult::DestinationCreateFailed);
   }
@@ -141,14 +117,14 @@ ConversionResult ConvertElementFileWith(ConversionFiles& files, const std::strin
   }
   // The source first: Windows cannot replace a file that is still open, and
   // the source may be velorin.bin itself.
-  files.CloseSource(source);
-  if (!output.WriteBlock(report.error) || !files.FlushToDisk(report.error)) {
+  steps.CloseSource(source);
+  if (!output.WriteBlock(report.error) || !steps.FlushToDisk(report.error)) {
     return finish(ConversionResult::DestinationWriteFailed);
   }
   // The last moment to stop: from here on velorin.bin is replaced.
   if (StopRequested(stopRequested)) return finish(ConversionResult::Interrupted);
-  if (!files.PutInPlace(report.error)) return finish(ConversionResult::DestinationWriteFailed);
-  if (!files.FlushFolder(report.error)) return finish(ConversionResult::FolderFlushFailed);
+  if (!steps.PutInPlace(report.error)) return finish(ConversionResult::DestinationWriteFailed);
+  if (!steps.FlushFolder(report.error)) return finish(ConversionResult::FolderFlushFailed);
   return finish(ConversionResult::Completed);
 }
 
@@ -156,39 +132,10 @@ ConversionResult ConvertElementFile(const std::string& sourcePath,
                                     const std::string& destinationFolder, ConversionReport* report,
                                     const std::atomic<bool>* stopRequested,
                                     ConversionObserver* observer) noexcept {
-  SystemConversionFiles files;
+  SystemFileSteps steps;
   ConversionReport ignored;
-  return ConvertElementFileWith(files, sourcePath, destinationFolder,
+  return ConvertElementFileWith(steps, sourcePath, destinationFolder,
                                 report != nullptr ? *report : ignored, stopRequested, observer);
-}
-
-std::string ConversionMessage(ConversionResult result, const std::string& sourcePath,
-                              const std::string& destinationFolder,
-                              const ConversionReport& report) {
-  const std::string destination = DestinationFilePath(destinationFolder);
-  const std::string notes = PreviousFileNote(report) + LeftoverNote(report);
-  switch (result) {
-    case ConversionResult::Completed:
-      return std::string();
-    case ConversionResult::SourceOpenFailed:
-      return "Erreur de l'ouverture du fichier " + sourcePath;
-    case ConversionResult::SourceReadFailed:
-      return "Erreur de lecture du fichier " + sourcePath + Reason(report.error) + notes;
-    case ConversionResult::DestinationCreateFailed:
-      return "Impossible de créer le fichier " + destination + Reason(report.error) + notes;
-    case ConversionResult::DestinationWriteFailed:
-      return "Erreur d'écriture du fichier " + destination + Reason(report.error) + notes;
-    case ConversionResult::Interrupted:
-      return "Conversion interrompue : le fichier " + destination + " n'a pas été écrit." + notes;
-    case ConversionResult::FolderFlushFailed:
-      // velorin.bin has been replaced: nothing is unchanged.
-      return "Le fichier " + destination +
-             " a été écrit, mais le système n'a pas confirmé son enregistrement sur le disque" +
-             Reason(report.error);
-    case ConversionResult::Declined:
-      return "Conversion de " + sourcePath + " abandonnée." + notes;
-  }
-  return std::string();
 }
 
 }  // namespace velorin

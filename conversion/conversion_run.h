@@ -1,29 +1,21 @@
 #pragma once
 
-// The conversion run: the element file in, velorin.bin out.
+// The conversion run: the element file in, velorin.bin out, one record per
+// line in one pass over the source. The run takes the file-system steps of
+// file_steps.h in the order that keeps velorin.bin safe; messages.h words its
+// outcome for the user.
 
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "file_handle.h"
-#include "line_reader.h"
+#include "destination_path.h"
 #include "system_error.h"
 
 namespace velorin {
 
-// The one separator the destination folder rule looks for: the backslash on
-// Windows, the slash elsewhere.
-// VELORIN_PATH_SEPARATOR is the same as a string literal, for texts.
-#ifdef _WIN32
-#define VELORIN_PATH_SEPARATOR "\\"
-#else
-#define VELORIN_PATH_SEPARATOR "/"
-#endif
-constexpr char kPathSeparator = VELORIN_PATH_SEPARATOR[0];
-
-constexpr const char* kRecordFileName = "velorin.bin";
+class FileSteps;
 
 enum class ConversionResult {
   Completed,                // every record written, on the disk and in place
@@ -68,10 +60,6 @@ class ConversionObserver {
   ~ConversionObserver() = default;
 };
 
-// `destinationFolder`, then one separator unless it already ends with one
-// (an empty folder gets one too), then "velorin.bin".
-std::string DestinationFilePath(std::string_view destinationFolder);
-
 // Converts every line of `sourcePath` into one record of
 // `destinationFolder`/velorin.bin. Both paths are used as passed. The records
 // go to a new file in the destination folder (unnamed where the system
@@ -93,28 +81,17 @@ ConversionResult ConvertElementFile(const std::string& sourcePath,
                                     const std::atomic<bool>* stopRequested = nullptr,
                                     ConversionObserver* observer = nullptr) noexcept;
 
-// The French text that tells the user the outcome; empty for Completed (the
-// caller shows its own completion text). Names the path concerned and, from
-// `report`, the system's reason; says that the previous velorin.bin is
-// unchanged only when there was one.
-std::string ConversionMessage(ConversionResult result, const std::string& sourcePath,
-                              const std::string& destinationFolder,
-                              const ConversionReport& report = ConversionReport());
-
-// How reading a whole element file ended.
-enum class ReadOutcome { Completed, OpenFailed, ReadFailed };
-
-// Opens `path` and hands every line, as LineReader returns it, to `onLine`
-// (callable with a std::string_view), in file order. The conversion and the
-// name preview both read through this, so they see the same lines.
-template <class OnLine>
-ReadOutcome ForEachElementLine(const std::string& path, OnLine&& onLine) noexcept {
-  FileHandle file = OpenForBinaryRead(path);
-  if (!file) return ReadOutcome::OpenFailed;
-  LineReader reader(file.get());
-  std::string_view line;
-  while (reader.ReadLine(line)) onLine(line);
-  return reader.ReadFailed() ? ReadOutcome::ReadFailed : ReadOutcome::Completed;
-}
+// ConvertElementFile over the given file steps: opens the source, creates the
+// new file, writes one record per line, then closes the source, flushes the
+// new file to the disk, puts it in place of velorin.bin and flushes the
+// folder. Every failure removes the new file again. A set `stopRequested` ends the
+// run as Interrupted before the replacement; `observer`, when given, sees
+// every record and may decline them (Declined) before the flush. Fills
+// `report`. Never throws.
+ConversionResult ConvertElementFileWith(FileSteps& steps, const std::string& sourcePath,
+                                        const std::string& destinationFolder,
+                                        ConversionReport& report,
+                                        const std::atomic<bool>* stopRequested,
+                                        ConversionObserver* observer = nullptr) noexcept;
 
 }  // namespace velorin

@@ -2,22 +2,21 @@
 
 // The file-system steps of one conversion run, behind one interface: the run
 // takes them in an order that keeps velorin.bin safe (see
-// ConvertElementFileWith), and a test can stand in for the system to watch
-// that order or to make any step fail.
+// ConvertElementFileWith in conversion_run.h), SystemFileSteps takes them on
+// the real system, and a test can stand in for the system to watch that
+// order or to make any step fail.
 
-#include <atomic>
 #include <cstddef>
 #include <string>
 
-#include "conversion_run.h"
 #include "file_handle.h"
 #include "system_error.h"
 
 namespace velorin {
 
-class ConversionFiles {
+class FileSteps {
  public:
-  virtual ~ConversionFiles() = default;
+  virtual ~FileSteps() = default;
 
   // Opens the source for binary reading; null when it cannot be opened.
   virtual FileHandle OpenSource(const std::string& path) noexcept = 0;
@@ -50,18 +49,5 @@ class ConversionFiles {
   // `error` tells why.
   virtual bool Close(std::string& leftoverPath, SystemErrorCode& error) noexcept = 0;
 };
-
-// ConvertElementFile over the given files: opens the source, creates the
-// new file, writes one record per line, then closes the source, flushes the
-// new file to the disk, puts it in place of velorin.bin and flushes the
-// folder. Every failure removes the new file again. A set `stopRequested` ends the
-// run as Interrupted before the replacement; `observer`, when given, sees
-// every record and may decline them (Declined) before the flush. Fills
-// `report`. Never throws.
-ConversionResult ConvertElementFileWith(ConversionFiles& files, const std::string& sourcePath,
-                                        const std::string& destinationFolder,
-                                        ConversionReport& report,
-                                        const std::atomic<bool>* stopRequested,
-                                        ConversionObserver* observer = nullptr) noexcept;
 
 }  // namespace velorin

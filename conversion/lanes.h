@@ -1,8 +1,9 @@
 #pragma once
 
-// Eight characters of a line at a time, one per byte ("lane") of a 64-bit
-// word: the word operations behind the fast cases of ColumnText and
-// ColumnNumber (internal to the conversion library).
+// Several characters of a line at a time, one per byte ("lane") of a 64-bit
+// word or of a vector: the one vocabulary of the fast paths of the
+// conversion library (internal to it), behind ColumnText, ColumnNumber, the
+// number columns and the test of the usual Skymap line.
 //
 // Every number column of the element file is at most eight characters wide
 // and holds its number right-aligned: blanks, an optional sign, digits with
@@ -15,6 +16,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // These functions run for every field of every line and a call would cost a
 // good part of them, so they are inlined whatever the compiler estimates.
@@ -39,11 +44,22 @@ constexpr Lanes LowLanes(std::size_t count) noexcept {
   return count >= kLaneCount ? ~Lanes{0} : (Lanes{1} << (8 * count)) - 1;
 }
 
-// The high bit of every lane that holds a blank. The addition stays within
+// The high bit of every lane that holds `byte`. The addition stays within
 // each lane (no carry reaches the next one), so the result is exact.
-constexpr Lanes BlankLanes(Lanes x) noexcept {
-  const Lanes y = x ^ kBlanks;  // zero where the blanks are
+constexpr Lanes LanesHolding(Lanes x, unsigned char byte) noexcept {
+  const Lanes y = x ^ EveryLane(byte);  // zero where `byte` is
   return ~(((y & EveryLane(0x7F)) + EveryLane(0x7F)) | y) & kHighBits;
+}
+
+constexpr Lanes BlankLanes(Lanes x) noexcept { return LanesHolding(x, ' '); }
+
+// The high bit of every lane that holds an ASCII digit. Adding to the low
+// seven bits of each lane never carries into the next one.
+constexpr Lanes DigitLanes(Lanes x) noexcept {
+  const Lanes low = x & ~kHighBits;
+  const Lanes atLeastZero = low + EveryLane(0x80 - '0');
+  const Lanes pastNine = low + EveryLane(0x80 - '9' - 1);
+  return atLeastZero & ~pastNine & ~x & kHighBits;
 }
 
 // True when every lane lies within [low, high] (high below 0x80). A lane
@@ -154,6 +170,27 @@ VELORIN_ALWAYS_INLINE bool ReadRightAlignedNumber(Lanes field, double& value) no
   value = negative ? -magnitude : magnitude;
   return true;
 }
+
+#if defined(__SSE2__)
+
+// --- Sixteen lanes of a vector, with SSE2 (every x86-64 processor) ----------
+
+// What each lane of a vector may hold: a byte from `base` to base + range
+// (a digit: '0' and 9; the point: '.' and 0; anything: 0 and 255).
+struct LanePattern {
+  alignas(16) unsigned char base[16];
+  alignas(16) unsigned char range[16];
+};
+
+// Zero in every lane of `bytes` that fits `pattern`: its distance above the
+// lane's base, less the lane's range, saturating at zero.
+inline __m128i PatternMisfits(__m128i bytes, const LanePattern& pattern) noexcept {
+  const __m128i base = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern.base));
+  const __m128i range = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern.range));
+  return _mm_subs_epu8(_mm_sub_epi8(bytes, base), range);
+}
+
+#endif
 
 }  // namespace lanes
 }  // namespace velorin

@@ -6,6 +6,7 @@
 #include "columns.h"
 #include "lanes.h"
 #include "record_bytes.h"
+#include "skymap_columns.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -25,9 +26,10 @@ double TruncateThroughInt32(double value) noexcept {
   return static_cast<double>(static_cast<std::int32_t>(value));
 }
 
-constexpr std::size_t kNameWidth = 47;
-
 #if defined(__SSE2__)
+constexpr std::size_t kNameWidth = kNameColumns.count;
+static_assert(kNameColumns.first == 0 && kNameWidth >= 32 && kNameWidth <= 48, "the name lies in three 16-byte loads");
+
 // The whitespace that ColumnText trims, one bit per byte of `bytes`: blank,
 // or 0x09 to 0x0D (tab, LF, VT, FF, CR).
 VELORIN_ALWAYS_INLINE std::uint64_t WhitespaceBits(__m128i bytes) noexcept {
@@ -133,9 +135,9 @@ void CometRecordBuilder::BuildBytes(std::string_view line, unsigned char* out) n
   // The name is copied while the divisions behind the columns' values,
   // which the date waits for, are still under way.
   WriteNameField(line, out + kNameFieldOffset);
-  CometRecord record;  // all zeros: the reserved fields stay so
+  CometRecord record;
   SetNumbers(columns, record);
-  record_bytes::PutRecord<false>(record, out);
+  record_bytes::PutRecord<record_bytes::Source::kBuilder>(record, out);
 }
 
 CometRecord BuildCometRecord(std::string_view line) noexcept {

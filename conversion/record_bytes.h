@@ -10,8 +10,8 @@
 #include <iterator>
 #include <utility>
 
-#include "comet_record.h"
 #include "lanes.h"
+#include "record_fields.h"
 
 namespace velorin {
 namespace record_bytes {
@@ -43,31 +43,39 @@ inline unsigned char* MemberBytes(CometRecord& record, const RecordField& field)
   return reinterpret_cast<unsigned char*>(&record) + field.memberOffset;
 }
 
-// Writes field `Index` of kRecordFields; the name only when `WithName`. The
-// field is known when the program is built, so each becomes one store.
-template <std::size_t Index, bool WithName>
+// Where the bytes of a record come from.
+enum class Source {
+  kRecord,  // every field from the struct
+  // The record builder's: the numbers from the struct, the reserved fields
+  // zero, and the name left to the builder, which writes it straight from
+  // the line.
+  kBuilder,
+};
+
+// Writes field `Index` of kRecordFields. The field is known when the program
+// is built, so each becomes a store or two.
+template <std::size_t Index, Source From>
 VELORIN_ALWAYS_INLINE void PutField(const CometRecord& record, unsigned char* out) noexcept {
   constexpr RecordField field = kRecordFields[Index];
-  if constexpr (IsNumberField(field)) {
-    double value = 0.0;
-    std::memcpy(&value, MemberBytes(record, field), sizeof value);
-    PutDouble(out + field.offset, value);
-  } else if constexpr (WithName || field.content != FieldContent::Name) {
+  if constexpr (From == Source::kBuilder && IsReservedField(field)) {
+    std::memset(out + field.offset, 0, field.size);
+  } else if constexpr (IsNumberField(field)) {
+    PutDouble(out + field.offset, record.*field.number);
+  } else if constexpr (From == Source::kRecord) {
     std::memcpy(out + field.offset, MemberBytes(record, field), field.size);
   }
 }
 
-template <bool WithName, std::size_t... Index>
+template <Source From, std::size_t... Index>
 VELORIN_ALWAYS_INLINE void PutFields(const CometRecord& record, unsigned char* out,
                                      std::index_sequence<Index...>) noexcept {
-  (PutField<Index, WithName>(record, out), ...);
+  (PutField<Index, From>(record, out), ...);
 }
 
-// Writes the fields of `record` to out[0] to out[128]: all of them, or all
-// but the name (whose bytes the caller writes itself).
-template <bool WithName>
+// Writes the fields of `record` to out[0] to out[128] as `From` says.
+template <Source From>
 VELORIN_ALWAYS_INLINE void PutRecord(const CometRecord& record, unsigned char* out) noexcept {
-  PutFields<WithName>(record, out, std::make_index_sequence<std::size(kRecordFields)>());
+  PutFields<From>(record, out, std::make_index_sequence<std::size(kRecordFields)>());
 }
 
 }  // namespace record_bytes

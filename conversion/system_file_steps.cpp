@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "destination_path.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -92,11 +94,11 @@ bool IsNewRecordFileName(const std::string& name) noexcept {
   return true;
 }
 
-FileHandle SystemConversionFiles::OpenSource(const std::string& path) noexcept {
+FileHandle SystemFileSteps::OpenSource(const std::string& path) noexcept {
   return OpenForBinaryRead(path);
 }
 
-void SystemConversionFiles::CloseSource(FileHandle& source) noexcept {
+void SystemFileSteps::CloseSource(FileHandle& source) noexcept {
   // Read only: closing it tells nothing about the records.
   source.reset();
 }
@@ -139,10 +141,10 @@ bool HeldByAnotherProgram(const std::string& path) noexcept {
 
 }  // namespace
 
-SystemConversionFiles::SystemConversionFiles(NewFile newFile) noexcept
+SystemFileSteps::SystemFileSteps(NewFile newFile) noexcept
     : m_newFile(newFile), m_file(INVALID_HANDLE_VALUE) {}
 
-bool SystemConversionFiles::CreateNew(const std::string& targetPath, bool& targetExists,
+bool SystemFileSteps::CreateNew(const std::string& targetPath, bool& targetExists,
                                       SystemErrorCode& error) noexcept {
   targetExists = false;
   if (targetPath.find('\0') != std::string::npos || !FolderOfTarget(targetPath, m_folderPath)) {
@@ -164,7 +166,7 @@ bool SystemConversionFiles::CreateNew(const std::string& targetPath, bool& targe
   return CreateNamed(error);
 }
 
-bool SystemConversionFiles::CreateNamed(SystemErrorCode& error) noexcept {
+bool SystemFileSteps::CreateNamed(SystemErrorCode& error) noexcept {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string name = CandidateName();
     // Others may read the file while it grows. FILE_SHARE_DELETE lets
@@ -185,7 +187,7 @@ bool SystemConversionFiles::CreateNamed(SystemErrorCode& error) noexcept {
   return false;
 }
 
-bool SystemConversionFiles::Write(const unsigned char* bytes, std::size_t size,
+bool SystemFileSteps::Write(const unsigned char* bytes, std::size_t size,
                                   SystemErrorCode& error) noexcept {
   while (size > 0) {
     const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
@@ -204,13 +206,13 @@ bool SystemConversionFiles::Write(const unsigned char* bytes, std::size_t size,
   return true;
 }
 
-bool SystemConversionFiles::FlushToDisk(SystemErrorCode& error) noexcept {
+bool SystemFileSteps::FlushToDisk(SystemErrorCode& error) noexcept {
   if (FlushFileBuffers(AsHandle(m_file))) return true;
   error = GetLastError();
   return false;
 }
 
-bool SystemConversionFiles::PutInPlace(SystemErrorCode& error) noexcept {
+bool SystemFileSteps::PutInPlace(SystemErrorCode& error) noexcept {
   // Write-through: the move returns once the new name is on the disk. While
   // another program replaces or briefly holds the same target (a second copy
   // of this one, a virus scanner), the system refuses for a moment, so the
@@ -235,12 +237,12 @@ bool SystemConversionFiles::PutInPlace(SystemErrorCode& error) noexcept {
   return false;
 }
 
-bool SystemConversionFiles::FlushFolder(SystemErrorCode&) noexcept {
+bool SystemFileSteps::FlushFolder(SystemErrorCode&) noexcept {
   // The write-through move has already put the new name on the disk.
   return true;
 }
 
-bool SystemConversionFiles::Close(std::string& leftoverPath, SystemErrorCode& error) noexcept {
+bool SystemFileSteps::Close(std::string& leftoverPath, SystemErrorCode& error) noexcept {
   if (m_file == INVALID_HANDLE_VALUE) return true;
   bool removed = true;
   if (!m_placed) {
@@ -263,7 +265,7 @@ bool SystemConversionFiles::Close(std::string& leftoverPath, SystemErrorCode& er
   return removed;
 }
 
-void SystemConversionFiles::CloseHandles() noexcept {
+void SystemFileSteps::CloseHandles() noexcept {
   if (m_file == INVALID_HANDLE_VALUE) return;
   // Everything written has been flushed or the file is being dropped: the
   // close has nothing left to report.
@@ -324,9 +326,9 @@ std::string DescriptorLink(int file) { return "/proc/self/fd/" + std::to_string(
 
 }  // namespace
 
-SystemConversionFiles::SystemConversionFiles(NewFile newFile) noexcept : m_newFile(newFile) {}
+SystemFileSteps::SystemFileSteps(NewFile newFile) noexcept : m_newFile(newFile) {}
 
-bool SystemConversionFiles::CreateNew(const std::string& targetPath, bool& targetExists,
+bool SystemFileSteps::CreateNew(const std::string& targetPath, bool& targetExists,
                                       SystemErrorCode& error) noexcept {
   targetExists = false;
   if (targetPath.find('\0') != std::string::npos || !FolderOfTarget(targetPath, m_folderPath)) {
@@ -361,7 +363,7 @@ bool SystemConversionFiles::CreateNew(const std::string& targetPath, bool& targe
   return false;
 }
 
-bool SystemConversionFiles::CreateUnnamed(bool& unsupported, SystemErrorCode& error) noexcept {
+bool SystemFileSteps::CreateUnnamed(bool& unsupported, SystemErrorCode& error) noexcept {
   unsupported = true;
 #ifdef O_TMPFILE
   // 0666 is reduced by the umask, as for any file the user creates.
@@ -391,7 +393,7 @@ bool SystemConversionFiles::CreateUnnamed(bool& unsupported, SystemErrorCode& er
 #endif
 }
 
-bool SystemConversionFiles::CreateNamed(SystemErrorCode& error) noexcept {
+bool SystemFileSteps::CreateNamed(SystemErrorCode& error) noexcept {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string name = CandidateName();
     const int file = openat(m_folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -412,7 +414,7 @@ bool SystemConversionFiles::CreateNamed(SystemErrorCode& error) noexcept {
   return false;
 }
 
-bool SystemConversionFiles::NameUnnamed(SystemErrorCode& error) noexcept {
+bool SystemFileSteps::NameUnnamed(SystemErrorCode& error) noexcept {
   const std::string link = DescriptorLink(m_file);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string name = CandidateName();
@@ -427,7 +429,7 @@ bool SystemConversionFiles::NameUnnamed(SystemErrorCode& error) noexcept {
   return false;
 }
 
-bool SystemConversionFiles::Write(const unsigned char* bytes, std::size_t size,
+bool SystemFileSteps::Write(const unsigned char* bytes, std::size_t size,
                                   SystemErrorCode& error) noexcept {
   while (size > 0) {
     const ssize_t written = write(m_file, bytes, size);
@@ -446,7 +448,7 @@ bool SystemConversionFiles::Write(const unsigned char* bytes, std::size_t size,
   return true;
 }
 
-bool SystemConversionFiles::FlushToDisk(SystemErrorCode& error) noexcept {
+bool SystemFileSteps::FlushToDisk(SystemErrorCode& error) noexcept {
   // The bits are set only now, so that a leftover of a run killed while
   // writing can still be opened by the clean-up of the next run.
   if (m_keepMode && fchmod(m_file, static_cast<mode_t>(m_mode)) != 0) {
@@ -458,7 +460,7 @@ bool SystemConversionFiles::FlushToDisk(SystemErrorCode& error) noexcept {
   return false;
 }
 
-bool SystemConversionFiles::PutInPlace(SystemErrorCode& error) noexcept {
+bool SystemFileSteps::PutInPlace(SystemErrorCode& error) noexcept {
   // An unnamed file needs a name of its own first: a link cannot replace an
   // existing file. It keeps its lock, so the clean-up of other runs leaves
   // it alone for the moment it has that name.
@@ -472,7 +474,7 @@ bool SystemConversionFiles::PutInPlace(SystemErrorCode& error) noexcept {
   return true;
 }
 
-bool SystemConversionFiles::FlushFolder(SystemErrorCode& error) noexcept {
+bool SystemFileSteps::FlushFolder(SystemErrorCode& error) noexcept {
   if (fsync(m_folder) == 0) return true;
   // EINVAL: this file system cannot flush a folder at all; there is nothing
   // more a program can do for it.
@@ -481,7 +483,7 @@ bool SystemConversionFiles::FlushFolder(SystemErrorCode& error) noexcept {
   return false;
 }
 
-bool SystemConversionFiles::Close(std::string& leftoverPath, SystemErrorCode& error) noexcept {
+bool SystemFileSteps::Close(std::string& leftoverPath, SystemErrorCode& error) noexcept {
   bool removed = true;
   if (!m_placed && !m_name.empty() && m_folder >= 0) {
     // Removed while the lock is still held, so no other run's clean-up
@@ -497,7 +499,7 @@ bool SystemConversionFiles::Close(std::string& leftoverPath, SystemErrorCode& er
   return removed;
 }
 
-void SystemConversionFiles::CloseHandles() noexcept {
+void SystemFileSteps::CloseHandles() noexcept {
   // The new file has been flushed, or it is being dropped; and the folder
   // was only read: neither close has anything left to report.
   if (m_file >= 0) close(m_file);
@@ -508,7 +510,7 @@ void SystemConversionFiles::CloseHandles() noexcept {
 
 #endif
 
-SystemConversionFiles::~SystemConversionFiles() {
+SystemFileSteps::~SystemFileSteps() {
   std::string leftoverPath;
   SystemErrorCode error = 0;
   (void)Close(leftoverPath, error);

@@ -25,19 +25,19 @@
 
 namespace velorin {
 
-class SystemConversionFiles final : public ConversionFiles {
+class SystemFileSteps final : public FileSteps {
  public:
   // Named: the POSIX build names the new file at once, as where the file
   // system refuses unnamed files (for tests of that way; Windows always
   // names it).
   enum class NewFile { UnnamedWherePossible, Named };
 
-  explicit SystemConversionFiles(NewFile newFile = NewFile::UnnamedWherePossible) noexcept;
+  explicit SystemFileSteps(NewFile newFile = NewFile::UnnamedWherePossible) noexcept;
   // Closes what is still open and removes a new file that was not put in
   // place, whatever the outcome.
-  ~SystemConversionFiles() override;
-  SystemConversionFiles(const SystemConversionFiles&) = delete;
-  SystemConversionFiles& operator=(const SystemConversionFiles&) = delete;
+  ~SystemFileSteps() override;
+  SystemFileSteps(const SystemFileSteps&) = delete;
+  SystemFileSteps& operator=(const SystemFileSteps&) = delete;
 
   FileHandle OpenSource(const std::string& path) noexcept override;
   void CloseSource(FileHandle& source) noexcept override;
@@ -79,7 +79,7 @@ class SystemConversionFiles final : public ConversionFiles {
 #endif
 };
 
-// Whether `name` is one that SystemConversionFiles gives its new files.
+// Whether `name` is one that SystemFileSteps gives its new files.
 bool IsNewRecordFileName(const std::string& name) noexcept;
 
 }  // namespace velorin

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "messages.h"
 #include "stream_size.h"
 
 namespace velorin {
@@ -104,9 +105,9 @@ std::string RecordFileReader::ProblemMessage(const std::string& path) const {
       return std::string();
     case RecordFileStatus::Absent:
     case RecordFileStatus::OpenFailed:
-      return "Erreur de l'ouverture du fichier " + path;
+      return OpenFailedMessage(path);
     case RecordFileStatus::ReadFailed:
-      return "Erreur de lecture du fichier " + path;
+      return ReadFailedMessage(path);
     case RecordFileStatus::NotARecordFile:
       return NotARecordFileMessage(path, m_size);
     case RecordFileStatus::Device:

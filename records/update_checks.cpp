@@ -1,5 +1,6 @@
 #include "update_checks.h"
 
+#include "messages.h"
 #include "name_text.h"
 #include "text_format.h"
 

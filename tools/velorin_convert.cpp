@@ -23,6 +23,7 @@
 #include "conversion_run.h"
 #include "csv_export.h"
 #include "interruption.h"
+#include "messages.h"
 #include "record_diff.h"
 #include "record_file.h"
 #include "record_table.h"
@@ -229,10 +230,10 @@ Outcome CheckSource(const Operands& operands) {
     case velorin::ReadOutcome::Completed:
       break;
     case velorin::ReadOutcome::OpenFailed:
-      ReportError("Erreur de l'ouverture du fichier " + sourcePath);
+      ReportError(velorin::OpenFailedMessage(sourcePath));
       return Outcome::kFailure;
     case velorin::ReadOutcome::ReadFailed:
-      ReportError("Erreur de lecture du fichier " + sourcePath);
+      ReportError(velorin::ReadFailedMessage(sourcePath));
       return Outcome::kFailure;
   }
   velorin::WriteStandardOutput(velorin::CheckReport(sourcePath, recogniser));
@@ -257,14 +258,14 @@ Outcome ListNames(const Operands& operands) {
     case velorin::ReadOutcome::Completed:
       return Outcome::kSuccess;
     case velorin::ReadOutcome::OpenFailed:
-      ReportError("Erreur de l'ouverture du fichier " + sourcePath);
+      ReportError(velorin::OpenFailedMessage(sourcePath));
       return Outcome::kFailure;
     case velorin::ReadOutcome::ReadFailed:
       break;
   }
   // The names before the error are out already; the outcome says that the
   // list is incomplete.
-  ReportError("Erreur de lecture du fichier " + sourcePath);
+  ReportError(velorin::ReadFailedMessage(sourcePath));
   return Outcome::kFailure;
 }
 

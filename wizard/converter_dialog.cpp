@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "conversion_run.h"
 #include "file_dialog.h"
 #include "file_dialog_message.h"
 #include "icon_position.h"
+#include "messages.h"
 #include "name_preview.h"
 #include "resource.h"
 #include "select_folder_dialog.h"
@@ -223,14 +223,14 @@ void CConverterDialog::OnBrowseSource() {
   GetDlgItemText(IDC_SOURCE_PATH, source);
   const std::string sourcePath = ToStdString(source);
 
-  velorin::PreviewOutcome outcome;
+  velorin::ReadOutcome outcome;
   {
     ListBoxNames names(m_list);
     outcome = velorin::ListCometNames(sourcePath, names);
   }
   // A file that cannot be opened adds nothing; one whose reading fails
   // part-way keeps the names read before, and the message says so.
-  if (outcome != velorin::PreviewOutcome::Completed) {
+  if (outcome != velorin::ReadOutcome::Completed) {
     AfxMessageBox(velorin::PreviewMessage(outcome, sourcePath).c_str(), MB_OK, 0);
   }
 }

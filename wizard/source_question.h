@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "skymap_check.h"
+#include "messages.h"
 
 namespace velorin {
 

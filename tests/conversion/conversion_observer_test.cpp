@@ -8,6 +8,7 @@
 
 #include "comet_record.h"
 #include "conversion_run.h"
+#include "messages.h"
 #include "test_files.h"
 
 namespace velorin {

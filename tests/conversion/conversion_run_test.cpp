@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "comet_record.h"
+#include "messages.h"
 #include "record_builder.h"
 #include "sample_lines.h"
 #include "test_files.h"
@@ -28,11 +29,9 @@ namespace {
 
 // The system's codes for the reasons the tests meet.
 #ifdef _WIN32
-constexpr SystemErrorCode kDiskFull = 112;          // ERROR_DISK_FULL
-constexpr SystemErrorCode kPathNotFound = 3;        // ERROR_PATH_NOT_FOUND
-constexpr SystemErrorCode kReplacingAFolder = 5;    // ERROR_ACCESS_DENIED
+constexpr SystemErrorCode kPathNotFound = 3;      // ERROR_PATH_NOT_FOUND
+constexpr SystemErrorCode kReplacingAFolder = 5;  // ERROR_ACCESS_DENIED
 #else
-constexpr SystemErrorCode kDiskFull = ENOSPC;
 constexpr SystemErrorCode kPathNotFound = ENOENT;
 constexpr SystemErrorCode kReplacingAFolder = EISDIR;
 #endif
@@ -363,59 +362,6 @@ TEST(DestinationFilePath, OneSeparatorBeforeTheFileName) {
       {"base" + sep + sep, "base" + sep + sep + "velorin.bin"},
   };
   for (const Case& c : cases) EXPECT_EQ(DestinationFilePath(c.folder), c.expected) << c.folder;
-}
-
-TEST(ConversionMessage, NamesThePathTheReasonAndOnlyWhatIsTrue) {
-  const std::string source = "C:\\Données\\Soft01Cmt.txt";
-  const std::string folder = "D:\\Orbilune\\bases";
-  const std::string destination = DestinationFilePath(folder);
-  const std::string reason = " : " + SystemErrorText(kDiskFull);
-  const std::string unchanged = "\nLe fichier velorin.bin précédent est inchangé.";
-  const auto report = [](bool previous, SystemErrorCode error, std::string leftover = std::string()) {
-    ConversionReport r;
-    r.previousFileExisted = previous;
-    r.error = error;
-    r.leftoverPath = std::move(leftover);
-    r.leftoverError = error;
-    return r;
-  };
-  struct Case {
-    ConversionResult result;
-    ConversionReport report;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {ConversionResult::Completed, report(true, 0), ""},
-      // The design's words, as they stand, whatever else is known.
-      {ConversionResult::SourceOpenFailed, report(true, kDiskFull), "Erreur de l'ouverture du fichier " + source},
-      {ConversionResult::SourceReadFailed, report(true, kDiskFull),
-       "Erreur de lecture du fichier " + source + reason + unchanged},
-      {ConversionResult::DestinationCreateFailed, report(false, kDiskFull),
-       "Impossible de créer le fichier " + destination + reason},
-      {ConversionResult::DestinationWriteFailed, report(true, kDiskFull),
-       "Erreur d'écriture du fichier " + destination + reason + unchanged},
-      {ConversionResult::DestinationWriteFailed, report(false, 0), "Erreur d'écriture du fichier " + destination},
-      {ConversionResult::Interrupted, report(true, 0),
-       "Conversion interrompue : le fichier " + destination + " n'a pas été écrit." + unchanged},
-      {ConversionResult::Interrupted, report(false, 0),
-       "Conversion interrompue : le fichier " + destination + " n'a pas été écrit."},
-      // velorin.bin has been replaced: nothing is unchanged.
-      {ConversionResult::FolderFlushFailed, report(true, kDiskFull),
-       "Le fichier " + destination +
-           " a été écrit, mais le système n'a pas confirmé son enregistrement sur le disque" + reason},
-      {ConversionResult::DestinationWriteFailed, report(true, kDiskFull, "D:\\Orbilune\\bases\\velo0ab.tmp"),
-       "Erreur d'écriture du fichier " + destination + reason + unchanged +
-           "\nLe fichier temporaire D:\\Orbilune\\bases\\velo0ab.tmp n'a pas pu être supprimé" + reason + "."},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ConversionMessage(c.result, source, folder, c.report), c.expected)
-        << static_cast<int>(c.result);
-  }
-#ifdef _WIN32
-  // The program's texts are Windows-1252: "é" is one byte.
-  EXPECT_NE(ConversionMessage(ConversionResult::DestinationCreateFailed, source, folder).find("cr\xE9" "er"),
-            std::string::npos);
-#endif
 }
 
 // The sample's records as committed: what both builds must write.

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "conversion_run.h"
+#include "messages.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

@@ -28,6 +28,7 @@
 
 #include "conversion_run.h"
 #include "emulation.h"
+#include "messages.h"
 #include "recording_files.h"
 #include "sample_lines.h"
 #include "test_files.h"

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion_run.h"
+#include "line_reader.h"
 #include "file_dialog_message.h"
 #include "gui_driver.h"
 #include "program_resources.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion_run.h"
+#include "messages.h"
 #include "gui_driver.h"
 #include "velorin_session.h"
 

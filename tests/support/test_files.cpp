@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "conversion_run.h"
+#include "destination_path.h"
 
 #ifdef _WIN32
 #include <direct.h>

@@ -15,6 +15,7 @@
 
 #include "comet_record.h"
 #include "conversion_run.h"
+#include "messages.h"
 #include "run_program.h"
 #include "test_files.h"
 

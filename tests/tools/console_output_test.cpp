@@ -107,20 +107,24 @@ std::string OutputOfConverter(const std::vector<std::string>& arguments, Attachm
   return output;
 }
 
-TEST(TerminalOutput, NamesOnATerminalShowTheirControlBytes) {
+// A terminal gets the names with their control bytes shown; a pipe gets them
+// as their bytes stand, for scripts.
+TEST(TerminalOutput, NamesAreVisibleOnATerminalAndAsStoredThroughAPipe) {
+  struct Case {
+    Attachment attachment;
+    const char* what;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {Attachment::Terminal, "terminal", "Com\xE8te\\x1b[2J\\\\x\n" "Deux\\x0dTrois\n"},
+      {Attachment::Pipe, "pipe", "Com\xE8te\x1B[2J\\x\n" "Deux\rTrois\n"},
+  };
   const ScratchFolder scratch;
   const std::string source = scratch.File("source.txt");
   ASSERT_TRUE(WriteFileBytes(source, kHostileSource));
-  EXPECT_EQ(OutputOfConverter({"--names", source}, Attachment::Terminal),
-            "Com\xE8te\\x1b[2J\\\\x\n" "Deux\\x0dTrois\n");
-}
-
-TEST(TerminalOutput, NamesThroughAPipeKeepTheirBytes) {
-  const ScratchFolder scratch;
-  const std::string source = scratch.File("source.txt");
-  ASSERT_TRUE(WriteFileBytes(source, kHostileSource));
-  EXPECT_EQ(OutputOfConverter({"--names", source}, Attachment::Pipe),
-            "Com\xE8te\x1B[2J\\x\n" "Deux\rTrois\n");
+  for (const Case& c : cases) {
+    EXPECT_EQ(OutputOfConverter({"--names", source}, c.attachment), c.expected) << c.what;
+  }
 }
 
 TEST(TerminalOutput, RecordTableOnATerminalShowsTheControlBytesOfNames) {

@@ -15,8 +15,9 @@
 #include "child_process.h"
 #include "comet_record.h"
 #include "conversion_run.h"
-#include "system_file_steps.h"
+#include "messages.h"
 #include "run_program.h"
+#include "system_file_steps.h"
 #include "test_files.h"
 
 #ifndef _WIN32

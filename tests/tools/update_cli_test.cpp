@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "comet_record.h"
-#include "record_builder.h"
 #include "conversion_run.h"
+#include "messages.h"
+#include "record_builder.h"
 #include "run_program.h"
 #include "skymap_check.h"
 #include "test_files.h"
