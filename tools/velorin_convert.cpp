@@ -304,6 +304,8 @@ constexpr const char* kConversionOperands = "SOURCE et DOSSIER";
 constexpr const char* kSourceOperand = "le fichier source";
 constexpr const char* kRecordFileOperand = "le fichier velorin.bin";
 
+// In the order of --help. Each entry: words, label, operands, their count
+// and meaning, takes "--", answers as diff, help, run.
 const Command kCommands[] = {
     {"", "la conversion", "[--force] SOURCE DOSSIER", 2, kConversionOperands, true, false,
      "      Convertit le fichier d'éléments cométaires SOURCE (format Skymap,\n"
@@ -405,8 +407,8 @@ Outcome ShowHelp(const Operands&) {
   return Outcome::kSuccess;
 }
 
-// The words of `command` with a blank between them, as the command line
-// starts with them.
+// Whether `arguments` begin with `words` (a command's words, a blank between
+// two); `wordCount` tells how many words those are.
 bool StartsWith(const std::vector<std::string_view>& arguments, std::string_view words,
                 std::size_t& wordCount) noexcept {
   wordCount = 0;
@@ -455,8 +457,11 @@ Outcome Run(const Command& command, Operands operands) {
   }
   if (operands.size() != command.operandCount) return UsageError(WrongCountMessage(command));
   const Outcome outcome = command.run(operands);
+  // Also after a failure, whose output (a --check report, the rows before a
+  // problem) must be out, or said not to be.
+  const bool complete = StandardOutputComplete();
   const bool answered = outcome == Outcome::kSuccess || outcome == Outcome::kDifferent;
-  return answered && !StandardOutputComplete() ? Outcome::kFailure : outcome;
+  return answered && !complete ? Outcome::kFailure : outcome;
 }
 
 }  // namespace

@@ -631,10 +631,14 @@ TEST_P(CliFullOutput, FailsWhenStandardOutputIsFull) {
   EXPECT_NE(run.standardError.find("sortie standard"), std::string::npos) << run.standardError;
 }
 
+// --check of a file that is no Skymap file fails as its answer; its report
+// must still be out, or said not to be.
 INSTANTIATE_TEST_SUITE_P(Commands, CliFullOutput,
                          ::testing::Values(std::vector<std::string>{"--names", SamplePath()},
                                            std::vector<std::string>{"--dump", "<velorin.bin>"},
-                                           std::vector<std::string>{"--help"}));
+                                           std::vector<std::string>{"--help"},
+                                           std::vector<std::string>{
+                                               "--check", TestDataFile(test::JoinPath("layouts", "http-404.html"))}));
 #endif
 
 }  // namespace
