@@ -1,10 +1,9 @@
 #pragma once
 
-// What is checked around a conversion: that the source is a
-// Skymap file (refused otherwise, unless forced), and what the new records
-// change compared with the velorin.bin they replace. Both look at the lines
-// and records as the conversion writes them, in its one pass over the
-// source.
+// What is checked around a conversion: that the source is a Skymap file
+// (refused otherwise, unless forced), and what the new records change
+// compared with the velorin.bin they replace. Both look at the lines and
+// records as the conversion writes them, in its one pass over the source.
 
 #include <string>
 
