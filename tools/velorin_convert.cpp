@@ -17,6 +17,7 @@
 #include "console_output.h"
 #include "csv_export.h"
 #include "element_file.h"
+#include "explorer_start.h"
 #include "interruption.h"
 #include "record_diff.h"
 #include "record_file.h"
@@ -312,6 +313,7 @@ int main(int argc, char** argv) {
   // Output past the file-size limit is then a write failure with its
   // message; if the system refuses, such a write still ends the program.
   velorin::FailWritesPastTheFileSizeLimit();
+  if (argc < 2 && velorin::AloneOnAVisibleConsole()) return velorin::WaitForAKeyAfter(ShowHelp());
   if (argc < 2) return UsageError("arguments manquants");
   const std::string_view first = argv[1];
   const int operands = argc - 2;
