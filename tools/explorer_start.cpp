@@ -106,7 +106,8 @@ int WaitForAKeyAfter(int exitCode) noexcept {
   DWORD read = 0;
   while (ReadConsoleInputW(input, &record, 1, &read) != 0) {
     if (read == 1 && record.EventType == KEY_EVENT &&
-        IsKeyThatCloses(record.Event.KeyEvent.bKeyDown != FALSE, record.Event.KeyEvent.wVirtualKeyCode)) {
+        IsKeyThatCloses(record.Event.KeyEvent.bKeyDown != FALSE,
+                        record.Event.KeyEvent.wVirtualKeyCode)) {
       break;
     }
   }

@@ -11,18 +11,19 @@
 // The decision is portable (and tested natively against a table of cases);
 // only gathering the facts and waiting for the key are Windows calls.
 //
-//   if (argc < 2 && velorin::AloneOnAVisibleConsole()) return velorin::WaitForAKeyAfter(ShowHelp());
+//   if (argc < 2 && velorin::AloneOnAVisibleConsole())
+//     return velorin::WaitForAKeyAfter(ShowHelp());
 
 namespace velorin {
 
 // What the system says of the console this process runs on.
 struct ConsoleSituation {
-  bool hasWindow = false;         // the console has a window (GetConsoleWindow)
-  bool windowVisible = false;     // ... and that window is shown (IsWindowVisible)
-  unsigned long processes = 0;    // processes attached to the console, this one
-                                  // included (GetConsoleProcessList); 0 when unknown
-  bool inputIsConsole = false;    // standard input reads the console's keyboard
-  bool outputIsConsole = false;   // standard output writes to the console's window
+  bool hasWindow = false;        // the console has a window (GetConsoleWindow)
+  bool windowVisible = false;    // ... and that window is shown (IsWindowVisible)
+  unsigned long processes = 0;   // processes attached to the console, this one
+                                 // included (GetConsoleProcessList); 0 when unknown
+  bool inputIsConsole = false;   // standard input reads the console's keyboard
+  bool outputIsConsole = false;  // standard output writes to the console's window
 };
 
 // True when a person sees this console, it belongs to this process alone

@@ -1,8 +1,8 @@
 // When velorin-convert, started without arguments, shows its help and waits
 // for a key: the consoles it meets, as the system describes them.
-#include <gtest/gtest.h>
-
 #include "explorer_start.h"
+
+#include <gtest/gtest.h>
 
 namespace velorin {
 namespace {
@@ -15,18 +15,28 @@ struct SituationCase {
 
 TEST(ExplorerStart, WaitsOnlyAloneOnAConsoleWindowThatAPersonSees) {
   const SituationCase cases[] = {
-      {"a double click in Explorer: a new console window of its own", {true, true, 1, true, true}, true},
+      {"a double click in Explorer: a new console window of its own",
+       {true, true, 1, true, true},
+       true},
       {"a command prompt: cmd.exe shares the console", {true, true, 2, true, true}, false},
       {"a batch file run from a prompt: cmd.exe and the script's cmd.exe",
-       {true, true, 3, true, true}, false},
+       {true, true, 3, true, true},
+       false},
       {"a hidden console window: a scheduled task in the background, a pseudoconsole "
        "(Windows Terminal, ssh), whose window is never shown",
-       {true, false, 1, true, true}, false},
-      {"a program that starts it without a window (CREATE_NO_WINDOW)", {false, false, 1, true, true}, false},
+       {true, false, 1, true, true},
+       false},
+      {"a program that starts it without a window (CREATE_NO_WINDOW)",
+       {false, false, 1, true, true},
+       false},
       {"no console at all (DETACHED_PROCESS)", {false, false, 0, false, false}, false},
       {"the console's process list could not be read", {true, true, 0, true, true}, false},
-      {"a window of its own, input from a file: no key can be read", {true, true, 1, false, true}, false},
-      {"a window of its own, output into a file: no help to read", {true, true, 1, true, false}, false},
+      {"a window of its own, input from a file: no key can be read",
+       {true, true, 1, false, true},
+       false},
+      {"a window of its own, output into a file: no help to read",
+       {true, true, 1, true, false},
+       false},
   };
   for (const SituationCase& c : cases) {
     EXPECT_EQ(IsAloneOnAVisibleConsole(c.situation), c.waits) << c.startedFrom;

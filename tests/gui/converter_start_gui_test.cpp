@@ -3,9 +3,8 @@
 // console window to itself: it shows its help and waits for a key there. On
 // a console that another program shares (a command prompt, a script), or
 // one whose window nobody sees, it ends at once with its usage message.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <optional>
 #include <string>
@@ -36,7 +35,8 @@ HWND FindWindowCaptioned(const std::string& caption) {
   EnumWindows(
       [](HWND window, LPARAM parameter) -> BOOL {
         auto& s = *reinterpret_cast<Search*>(parameter);
-        if (IsWindowVisible(window) && lstrcmpiA(WindowText(window).c_str(), s.caption.c_str()) == 0) {
+        if (IsWindowVisible(window) &&
+            lstrcmpiA(WindowText(window).c_str(), s.caption.c_str()) == 0) {
           s.found = window;
           return FALSE;
         }
@@ -57,10 +57,10 @@ class AttachedConsole {
     m_attached = AttachConsole(processId) != 0;
     RestoreStandardHandles();
     if (!m_attached) return;
-    m_screen = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           nullptr, OPEN_EXISTING, 0, nullptr);
-    m_input = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                          nullptr, OPEN_EXISTING, 0, nullptr);
+    m_screen = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    m_input = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   }
   ~AttachedConsole() {
     if (m_screen != INVALID_HANDLE_VALUE) CloseHandle(m_screen);
@@ -81,7 +81,8 @@ class AttachedConsole {
     std::wstring row(static_cast<std::size_t>(info.dwSize.X), L' ');
     for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
       DWORD got = 0;
-      ReadConsoleOutputCharacterW(m_screen, row.data(), static_cast<DWORD>(row.size()), COORD{0, y}, &got);
+      ReadConsoleOutputCharacterW(m_screen, row.data(), static_cast<DWORD>(row.size()), COORD{0, y},
+                                  &got);
       std::wstring text = row.substr(0, got);
       text.erase(text.find_last_not_of(L' ') + 1);
       rows.push_back(Ansi(text));
@@ -116,8 +117,8 @@ class AttachedConsole {
                                          nullptr, 0, nullptr, nullptr);
     std::string bytes(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
     if (size > 0) {
-      WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), bytes.data(),
-                          size, nullptr, nullptr);
+      WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
+                          nullptr, nullptr);
     }
     return bytes;
   }
@@ -155,7 +156,8 @@ class ConverterStart : public ::testing::Test {
   // (a program that starts it) instead.
   ProgramRun& Start(const StartOptions& options, const std::string& command = ConverterPath()) {
     m_run.emplace(command, m_workFolder, options);
-    EXPECT_TRUE(m_run->Started()) << "CreateProcess " << command << " failed, error " << m_run->LastError();
+    EXPECT_TRUE(m_run->Started()) << "CreateProcess " << command << " failed, error "
+                                  << m_run->LastError();
     return *m_run;
   }
 
@@ -187,7 +189,8 @@ TEST_F(ConverterStart, FromExplorerShowsTheHelpAndWaitsForAKey) {
   ASSERT_TRUE(WaitFor([&] {
     return run.HasExited() || RowsShowingOtherThan(window, RGB(0, 0, 0)) > client.bottom / 2;
   })) << "the console window stays empty";
-  ASSERT_FALSE(run.HasExited()) << "it ended (exit status " << run.ExitCode() << ") without waiting";
+  ASSERT_FALSE(run.HasExited()) << "it ended (exit status " << run.ExitCode()
+                                << ") without waiting";
 
   AttachedConsole console(run.ProcessId());
   ASSERT_TRUE(console.Ok()) << "cannot attach to its console, error " << GetLastError();
@@ -195,7 +198,8 @@ TEST_F(ConverterStart, FromExplorerShowsTheHelpAndWaitsForAKey) {
   ASSERT_TRUE(WaitFor([&] {
     rows = console.Rows();
     return !rows.empty() && rows.back() == kPrompt;
-  })) << "the last row is \"" << (rows.empty() ? "" : rows.back()) << "\"";
+  })) << "the last row is \""
+      << (rows.empty() ? "" : rows.back()) << "\"";
   // The whole help, from its first row, then a blank row and the prompt.
   EXPECT_EQ(rows.front(), "Utilisation :");
   ASSERT_GE(rows.size(), 3u);
