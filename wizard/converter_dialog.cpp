@@ -61,11 +61,10 @@ class DialogControls final : public velorin::WizardControls {
   CDialog& m_dialog;
 };
 
-// Appends the preview's names to the list box. The list does not repaint
-// while it fills, and its storage grows in steps as large as the list
-// already is (at least kStorageStep entries), so that a file of many
-// thousand lines fills at once, also after earlier browses; it repaints
-// once at the end.
+// The preview's names in the list box, in place of those it held. The list
+// does not repaint while it fills, and its storage grows in steps as large
+// as the list already is (at least kStorageStep entries), so that a file of
+// many thousand lines fills at once; it repaints once at the end.
 class ListBoxNames final : public velorin::NameListSink {
  public:
   explicit ListBoxNames(CListBox& list) noexcept : m_list(list) { m_list.SetRedraw(FALSE); }
@@ -75,6 +74,12 @@ class ListBoxNames final : public velorin::NameListSink {
   }
   ListBoxNames(const ListBoxNames&) = delete;
   ListBoxNames& operator=(const ListBoxNames&) = delete;
+
+  void RemoveAll() noexcept override {
+    // LB_RESETCONTENT "does not return a value"; nothing to check.
+    m_list.SendMessage(LB_RESETCONTENT);
+    m_reserved = 0;
+  }
 
   void AddName(const char* name) noexcept override {
     if (m_reserved == 0) {
@@ -228,8 +233,8 @@ void CConverterDialog::OnBrowseSource() {
     ListBoxNames names(m_list);
     outcome = velorin::ListCometNames(sourcePath, names);
   }
-  // A file that cannot be opened adds nothing; one whose reading fails
-  // part-way keeps the names read before, and the message says so.
+  // A file that cannot be opened leaves the list empty; one whose reading
+  // fails part-way shows the names read before, and the message says so.
   if (outcome != velorin::PreviewOutcome::Completed) {
     AfxMessageBox(velorin::PreviewMessage(outcome, sourcePath).c_str(), MB_OK, 0);
   }

@@ -17,6 +17,9 @@ constexpr std::size_t kNameWidth = 47;
 }  // namespace
 
 PreviewOutcome ListCometNames(const std::string& path, NameListSink& names) noexcept {
+  // Before the file is opened: a file that cannot be read must not leave
+  // the names of another standing as if they were its own.
+  names.RemoveAll();
   const ReadOutcome outcome = ForEachElementLine(path, [&names](std::string_view line) {
     const std::string_view name = CometName(line);
     char text[kNameWidth + 1];

@@ -7,9 +7,12 @@
 
 namespace velorin {
 
-// Receives the names of a preview, one call per line read, in file order.
+// Receives the names of a preview, one call per line read, in file order,
+// after the names of an earlier preview have been removed.
 class NameListSink {
  public:
+  // Removes every name held, so that the list shows one file only.
+  virtual void RemoveAll() noexcept = 0;
   // `name` is NUL-terminated, at most 47 bytes, possibly empty; it is valid
   // only during the call.
   virtual void AddName(const char* name) noexcept = 0;
@@ -24,9 +27,11 @@ enum class PreviewOutcome {
   ReadFailed,  // reading failed part-way; the names read before were added
 };
 
-// Reads the file at `path` line by line with the conversion's reader and
-// hands the name of each line (its columns 0 to 46, trimmed) to `names`.
-// Never throws; allocates nothing beyond the reader's buffer.
+// Empties `names`, then reads the file at `path` line by line with the
+// conversion's reader and hands the name of each line (its columns 0 to 46,
+// trimmed) to `names`: the list then shows this file's names and no other
+// (none when the file cannot be opened). Never throws; allocates nothing
+// beyond the reader's buffer.
 PreviewOutcome ListCometNames(const std::string& path, NameListSink& names) noexcept;
 
 // The French message that tells the user about `outcome` for the file at

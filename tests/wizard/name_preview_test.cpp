@@ -16,6 +16,7 @@ using ::testing::ElementsAre;
 
 class RecordingNames final : public NameListSink {
  public:
+  void RemoveAll() noexcept override { names.clear(); }
   void AddName(const char* name) noexcept override { names.emplace_back(name); }
   std::vector<std::string> names;
 };
@@ -87,6 +88,32 @@ TEST_F(NamePreviewTest, LongLinesAreReadInPiecesOf499Characters) {
                                       std::string(47, 'c'), "dd", "end"));
 }
 
+// Each listing replaces the one before: the list shows the chosen file only,
+// and none when the chosen file cannot be read.
+TEST_F(NamePreviewTest, EachListingReplacesTheNamesOfTheOneBefore) {
+  const std::string first =
+      WriteFile("first.txt", ElementLine("C/1995 O1 Hale-Bopp") + ElementLine("1P/Halley"));
+  const std::string second = WriteFile("second.txt", ElementLine("3I ATLAS"));
+  const struct {
+    const char* chosen;
+    std::string path;
+    PreviewOutcome outcome;
+    std::vector<std::string> listed;
+  } browses[] = {
+      {"the first file", first, PreviewOutcome::Completed, {"C/1995 O1 Hale-Bopp", "1P/Halley"}},
+      {"the same file again", first, PreviewOutcome::Completed, {"C/1995 O1 Hale-Bopp", "1P/Halley"}},
+      {"a second file", second, PreviewOutcome::Completed, {"3I ATLAS"}},
+      {"a file that cannot be opened", Folder() + "/missing.txt", PreviewOutcome::OpenFailed, {}},
+      {"the first file after the failure", first, PreviewOutcome::Completed,
+       {"C/1995 O1 Hale-Bopp", "1P/Halley"}},
+      {"an empty file", WriteFile("empty.txt", ""), PreviewOutcome::Completed, {}},
+  };
+  for (const auto& browse : browses) {
+    EXPECT_EQ(ListCometNames(browse.path, list), browse.outcome) << browse.chosen;
+    EXPECT_EQ(list.names, browse.listed) << browse.chosen;
+  }
+}
+
 TEST_F(NamePreviewTest, EmptyFileAddsNothing) {
   EXPECT_EQ(ListCometNames(WriteFile("empty.txt", ""), list), PreviewOutcome::Completed);
   EXPECT_TRUE(list.names.empty());
@@ -102,7 +129,10 @@ TEST_F(NamePreviewTest, MissingFileFailsToOpenAndAddsNothing) {
 
 #ifndef _WIN32
 TEST_F(NamePreviewTest, FolderOpensButCannotBeReadOnPosix) {
-  // A folder opens as a stream here, and its first read fails.
+  // A folder opens as a stream here, and its first read fails; the names of
+  // an earlier listing are gone all the same.
+  ASSERT_EQ(ListCometNames(WriteFile("one.txt", ElementLine("1P/Halley")), list),
+            PreviewOutcome::Completed);
   EXPECT_EQ(ListCometNames(Folder(), list), PreviewOutcome::ReadFailed);
   EXPECT_TRUE(list.names.empty());
 }
