@@ -104,14 +104,16 @@ class ListBoxNames final : public velorin::NameListSink {
 };
 
 // False when the source is clearly not a Skymap file and the user, asked,
-// does not want velorin.bin built from it. A source that cannot be read goes
-// on to the conversion, which reports it.
-bool SourceMayBeConverted(const std::string& sourcePath) {
+// does not want velorin.bin built from it in `destinationFolder` (the
+// question says what Yes would replace there). A source that cannot be read
+// goes on to the conversion, which reports it.
+bool SourceMayBeConverted(const std::string& sourcePath, const std::string& destinationFolder) {
   velorin::SkymapRecogniser recogniser;
   if (velorin::CheckElementFile(sourcePath, recogniser) != velorin::ReadOutcome::Completed) return true;
   const velorin::SourceLayout layout = recogniser.Layout();
   if (layout == velorin::SourceLayout::Skymap) return true;
-  const std::string question = velorin::NotSkymapQuestion(sourcePath, layout);
+  const std::string question = velorin::NotSkymapQuestion(
+      sourcePath, layout, velorin::RecordsToBeReplaced(destinationFolder));
   return AfxMessageBox(question.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, 0) == IDYES;
 }
 
@@ -185,7 +187,7 @@ void CConverterDialog::OnCreateDataFile() {
   GetDlgItemText(IDC_DESTINATION_FOLDER, destination);
   const std::string sourcePath = ToStdString(source);
   const std::string destinationFolder = ToStdString(destination);
-  if (!SourceMayBeConverted(sourcePath)) return;
+  if (!SourceMayBeConverted(sourcePath, destinationFolder)) return;
 
   velorin::ConversionReport report;
   const velorin::ConversionResult result =
