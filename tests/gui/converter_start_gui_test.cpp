@@ -24,25 +24,26 @@ constexpr DWORD kUsageExit = 2;
 
 std::string ConverterPath() { return WindowsPath(VELORIN_CONVERTER_EXE); }
 
+struct CaptionSearch {
+  const std::string& caption;
+  HWND found;
+};
+
+BOOL CALLBACK MatchCaption(HWND window, LPARAM parameter) {
+  auto& search = *reinterpret_cast<CaptionSearch*>(parameter);
+  if (IsWindowVisible(window) && lstrcmpiA(WindowText(window).c_str(), search.caption.c_str()) == 0) {
+    search.found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // The visible top-level window captioned `caption` (case aside), of any
 // process: the console's window belongs to the console's host, not to the
 // program on it.
 HWND FindWindowCaptioned(const std::string& caption) {
-  struct Search {
-    const std::string& caption;
-    HWND found;
-  } search{caption, nullptr};
-  EnumWindows(
-      [](HWND window, LPARAM parameter) -> BOOL {
-        auto& s = *reinterpret_cast<Search*>(parameter);
-        if (IsWindowVisible(window) &&
-            lstrcmpiA(WindowText(window).c_str(), s.caption.c_str()) == 0) {
-          s.found = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  CaptionSearch search{caption, nullptr};
+  EnumWindows(&MatchCaption, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
