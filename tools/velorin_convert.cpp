@@ -22,6 +22,7 @@
 #include "console_output.h"
 #include "conversion_run.h"
 #include "csv_export.h"
+#include "explorer_start.h"
 #include "interruption.h"
 #include "messages.h"
 #include "record_diff.h"
@@ -470,6 +471,14 @@ int main(int argc, char** argv) {
   // Output past the file-size limit is then a write failure with its
   // message; if the system refuses, such a write still ends the program.
   velorin::FailWritesPastTheFileSizeLimit();
+  if (argc < 2 && velorin::AloneOnAVisibleConsole()) {
+    // Opened from Explorer, on a console window of its own that closes when
+    // the program ends: the help, read before a key closes it.
+    const std::vector<std::string_view> helpArguments{"--help"};
+    std::size_t helpWords = 0;
+    const Command& help = CommandOf(helpArguments, helpWords);
+    return velorin::WaitForAKeyAfter(ExitStatus(Run(help, Operands()), help));
+  }
   if (argc < 2) return ExitStatus(UsageError("arguments manquants"), TheConversion());
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   std::size_t wordCount = 0;

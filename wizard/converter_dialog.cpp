@@ -61,11 +61,10 @@ class DialogControls final : public velorin::WizardControls {
   CDialog& m_dialog;
 };
 
-// Appends the preview's names to the list box. The list does not repaint
-// while it fills, and its storage grows in steps as large as the list
-// already is (at least kStorageStep entries), so that a file of many
-// thousand lines fills at once, also after earlier browses; it repaints
-// once at the end.
+// The preview's names in the list box, in place of those it held. The list
+// does not repaint while it fills, and its storage grows in steps as large
+// as the list already is (at least kStorageStep entries), so that a file of
+// many thousand lines fills at once; it repaints once at the end.
 class ListBoxNames final : public velorin::NameListSink {
  public:
   explicit ListBoxNames(CListBox& list) noexcept : m_list(list) { m_list.SetRedraw(FALSE); }
@@ -75,6 +74,12 @@ class ListBoxNames final : public velorin::NameListSink {
   }
   ListBoxNames(const ListBoxNames&) = delete;
   ListBoxNames& operator=(const ListBoxNames&) = delete;
+
+  void RemoveAll() noexcept override {
+    // LB_RESETCONTENT "does not return a value"; nothing to check.
+    m_list.SendMessage(LB_RESETCONTENT);
+    m_reserved = 0;
+  }
 
   void AddName(const char* name) noexcept override {
     if (m_reserved == 0) {
@@ -99,14 +104,16 @@ class ListBoxNames final : public velorin::NameListSink {
 };
 
 // False when the source is clearly not a Skymap file and the user, asked,
-// does not want velorin.bin built from it. A source that cannot be read goes
-// on to the conversion, which reports it.
-bool SourceMayBeConverted(const std::string& sourcePath) {
+// does not want velorin.bin built from it in `destinationFolder` (the
+// question says what Yes would replace there). A source that cannot be read
+// goes on to the conversion, which reports it.
+bool SourceMayBeConverted(const std::string& sourcePath, const std::string& destinationFolder) {
   velorin::SkymapRecogniser recogniser;
   if (velorin::CheckElementFile(sourcePath, recogniser) != velorin::ReadOutcome::Completed) return true;
   const velorin::SourceLayout layout = recogniser.Layout();
   if (layout == velorin::SourceLayout::Skymap) return true;
-  const std::string question = velorin::NotSkymapQuestion(sourcePath, layout);
+  const std::string question = velorin::NotSkymapQuestion(
+      sourcePath, layout, velorin::RecordsToBeReplaced(destinationFolder));
   return AfxMessageBox(question.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, 0) == IDYES;
 }
 
@@ -180,7 +187,7 @@ void CConverterDialog::OnCreateDataFile() {
   GetDlgItemText(IDC_DESTINATION_FOLDER, destination);
   const std::string sourcePath = ToStdString(source);
   const std::string destinationFolder = ToStdString(destination);
-  if (!SourceMayBeConverted(sourcePath)) return;
+  if (!SourceMayBeConverted(sourcePath, destinationFolder)) return;
 
   velorin::ConversionReport report;
   const velorin::ConversionResult result =
@@ -228,8 +235,8 @@ void CConverterDialog::OnBrowseSource() {
     ListBoxNames names(m_list);
     outcome = velorin::ListCometNames(sourcePath, names);
   }
-  // A file that cannot be opened adds nothing; one whose reading fails
-  // part-way keeps the names read before, and the message says so.
+  // A file that cannot be opened leaves the list empty; one whose reading
+  // fails part-way shows the names read before, and the message says so.
   if (outcome != velorin::ReadOutcome::Completed) {
     AfxMessageBox(velorin::PreviewMessage(outcome, sourcePath).c_str(), MB_OK, 0);
   }

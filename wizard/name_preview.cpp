@@ -12,6 +12,9 @@
 namespace velorin {
 
 ReadOutcome ListCometNames(const std::string& path, NameListSink& names) noexcept {
+  // Before the file is opened: a file that cannot be read must not leave
+  // the names of another standing as if they were its own.
+  names.RemoveAll();
   return ForEachElementLine(path, [&names](std::string_view line) {
     const std::string_view name = CometName(line);
     char text[kNameColumns.count + 1];

@@ -13,6 +13,7 @@ namespace {
 
 class RecordingNames final : public NameListSink {
  public:
+  void RemoveAll() noexcept override { names.clear(); }
   void AddName(const char* name) noexcept override { names.emplace_back(name); }
   std::vector<std::string> names;
 };
@@ -76,6 +77,32 @@ TEST_F(NamePreviewTest, ListsTheNameOfEveryLineAsTheConversionReadsIt) {
   }
 }
 
+// Each listing replaces the one before: the list shows the chosen file only,
+// and none when the chosen file cannot be read.
+TEST_F(NamePreviewTest, EachListingReplacesTheNamesOfTheOneBefore) {
+  const std::string first =
+      WriteFile("first.txt", ElementLine("C/1995 O1 Hale-Bopp") + ElementLine("1P/Halley"));
+  const std::string second = WriteFile("second.txt", ElementLine("3I ATLAS"));
+  const struct {
+    const char* chosen;
+    std::string path;
+    ReadOutcome outcome;
+    std::vector<std::string> listed;
+  } browses[] = {
+      {"the first file", first, ReadOutcome::Completed, {"C/1995 O1 Hale-Bopp", "1P/Halley"}},
+      {"the same file again", first, ReadOutcome::Completed, {"C/1995 O1 Hale-Bopp", "1P/Halley"}},
+      {"a second file", second, ReadOutcome::Completed, {"3I ATLAS"}},
+      {"a file that cannot be opened", Folder() + "/missing.txt", ReadOutcome::OpenFailed, {}},
+      {"the first file after the failure", first, ReadOutcome::Completed,
+       {"C/1995 O1 Hale-Bopp", "1P/Halley"}},
+      {"an empty file", WriteFile("empty.txt", ""), ReadOutcome::Completed, {}},
+  };
+  for (const auto& browse : browses) {
+    EXPECT_EQ(ListCometNames(browse.path, list), browse.outcome) << browse.chosen;
+    EXPECT_EQ(list.names, browse.listed) << browse.chosen;
+  }
+}
+
 TEST_F(NamePreviewTest, MissingFileFailsToOpenAndAddsNothing) {
   const std::string path = Folder() + "/no-such-file.txt";
   EXPECT_EQ(ListCometNames(path, list), ReadOutcome::OpenFailed);
@@ -86,7 +113,10 @@ TEST_F(NamePreviewTest, MissingFileFailsToOpenAndAddsNothing) {
 
 #ifndef _WIN32
 TEST_F(NamePreviewTest, FolderOpensButCannotBeReadOnPosix) {
-  // A folder opens as a stream here, and its first read fails.
+  // A folder opens as a stream here, and its first read fails; the names of
+  // an earlier listing are gone all the same.
+  ASSERT_EQ(ListCometNames(WriteFile("one.txt", ElementLine("1P/Halley")), list),
+            ReadOutcome::Completed);
   EXPECT_EQ(ListCometNames(Folder(), list), ReadOutcome::ReadFailed);
   EXPECT_TRUE(list.names.empty());
 }
