@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -243,12 +244,14 @@ const BYTE kStandardPalette[16][3] = {
     {0xFF, 0x00, 0x00}, {0xFF, 0x00, 0xFF}, {0xFF, 0xFF, 0x00}, {0xFF, 0xFF, 0xFF},
 };
 
-TEST_F(ProgramResources, IconGroupHolds32And16PixelImagesIn16Colours) {
+// The large and small icons at 96 DPI (32 and 16 pixels), and at 120 to
+// 192 DPI (48, 24 and 20), each drawn at its size.
+TEST_F(ProgramResources, IconGroupHoldsEachSizeOfIconIn16Colours) {
   const std::optional<std::vector<IconImage>> images = ReadIconGroup(m_module, kIconGroup, kFrench);
   ASSERT_TRUE(images) << "no French icon group 128, or a malformed one";
-  ASSERT_EQ(images->size(), 2u);
-  const int sizes[2] = {32, 16};
-  for (std::size_t i = 0; i < 2; ++i) {
+  const int sizes[] = {48, 32, 24, 20, 16};
+  ASSERT_EQ(images->size(), std::size(sizes));
+  for (std::size_t i = 0; i < std::size(sizes); ++i) {
     const IconImage& image = (*images)[i];
     const int size = sizes[i];
     SCOPED_TRACE(std::to_string(size) + " x " + std::to_string(size));

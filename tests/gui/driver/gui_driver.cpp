@@ -735,6 +735,41 @@ int RequestedDpi() {
   return length > 0 && length < sizeof text ? std::atoi(text) : 0;
 }
 
+bool ShowsIconNearTopLeft(HWND window, HICON icon, int size, int reach) {
+  Capture onBlack;
+  Capture onWhite;
+  if (!RenderIcon(icon, size, size, RGB(0, 0, 0), onBlack) ||
+      !RenderIcon(icon, size, size, RGB(255, 255, 255), onWhite)) {
+    return false;
+  }
+  // The icon's own pixels: those its mask does not let the background through.
+  std::vector<std::size_t> opaque;
+  for (std::size_t i = 0; i < onBlack.rgb.size(); i += 3) {
+    if (std::equal(&onBlack.rgb[i], &onBlack.rgb[i] + 3, &onWhite.rgb[i])) opaque.push_back(i / 3);
+  }
+  RECT frame{};
+  if (opaque.empty() || !GetWindowRect(window, &frame)) return false;
+  Capture shown;
+  const RECT corner{frame.left, frame.top, frame.left + reach + size, frame.top + reach + size};
+  if (!CaptureScreenRect(corner, shown)) return false;
+  const auto matchesAt = [&](int x, int y) {
+    for (const std::size_t pixel : opaque) {
+      const int px = x + static_cast<int>(pixel) % size;
+      const int py = y + static_cast<int>(pixel) / size;
+      const std::size_t at = (static_cast<std::size_t>(py) * static_cast<std::size_t>(shown.width) +
+                              static_cast<std::size_t>(px)) * 3;
+      if (!std::equal(&shown.rgb[at], &shown.rgb[at] + 3, &onBlack.rgb[pixel * 3])) return false;
+    }
+    return true;
+  };
+  for (int y = 0; y < reach; ++y) {
+    for (int x = 0; x < reach; ++x) {
+      if (matchesAt(x, y)) return true;
+    }
+  }
+  return false;
+}
+
 // --- Screenshots ------------------------------------------------------------------
 
 bool SaveScreenshot(HWND window, const std::string& pngPath, Milliseconds timeout) {

@@ -255,6 +255,13 @@ int AtScreenDpi(int pixels);
 // CTest sets for the runs at other DPIs), or 0 when none was asked.
 int RequestedDpi();
 
+// True when the screen shows `icon` (an icon of this process), drawn at
+// `size` x `size` pixels without scaling, with its top-left corner within
+// the first `reach` x `reach` pixels of `window`'s frame (where a caption
+// shows its small icon): every pixel that the icon covers, the same on a
+// black and on a white background, shows the icon's colour there.
+bool ShowsIconNearTopLeft(HWND window, HICON icon, int size, int reach);
+
 // --- Screenshots ---------------------------------------------------------------
 
 // Saves what the screen shows of `window` (frame included) as a PNG file,

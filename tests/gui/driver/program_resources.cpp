@@ -233,6 +233,21 @@ std::optional<std::vector<IconImage>> ReadIconGroup(const ResourceModule& module
   return images;
 }
 
+HICON IconImageOfSize(const ResourceModule& module, WORD groupId, WORD language, int size) {
+  const std::optional<std::vector<IconImage>> images = ReadIconGroup(module, groupId, language);
+  if (!images) return nullptr;
+  for (const IconImage& image : *images) {
+    if (image.width != size || image.height != size) continue;
+    std::optional<std::string> bits =
+        module.Bytes(RT_ICON, MAKEINTRESOURCEA(image.iconId), language);
+    if (!bits) return nullptr;
+    return CreateIconFromResourceEx(reinterpret_cast<PBYTE>(bits->data()),
+                                    static_cast<DWORD>(bits->size()), TRUE, 0x00030000, size, size,
+                                    LR_DEFAULTCOLOR);
+  }
+  return nullptr;
+}
+
 namespace {
 
 // An activation context, released when the object goes.

@@ -107,6 +107,12 @@ struct IconImage {
 std::optional<std::vector<IconImage>> ReadIconGroup(const ResourceModule& module, WORD groupId,
                                                     WORD language);
 
+// Image `size` x `size` of icon group `groupId` as an icon of this process,
+// made from its RT_ICON bytes at exactly that size, as the system draws it
+// when it needs no scaling; null when the group has no such image. The
+// caller destroys it (DestroyIcon).
+HICON IconImageOfSize(const ResourceModule& module, WORD groupId, WORD language, int size);
+
 // What a program file's application manifest declares, read as the system
 // reads it when it starts the program: an activation context made from the
 // file's resource 1 of type RT_MANIFEST, then asked for each setting.
