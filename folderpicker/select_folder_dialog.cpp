@@ -103,7 +103,8 @@ int DialogDpi(HWND outer) noexcept {
 // would run under the moved OK button there: its right edge stops short of
 // OK by the gap OK keeps from Cancel. Where the rule leaves that room, as in
 // the system's layout, the limit changes nothing.
-RECT FolderBoxRect(const RECT& label, const RECT& nameBox, int okLeft, const PixelScale& px) noexcept {
+RECT FolderBoxRect(const RECT& label, const RECT& nameBox, int okLeft,
+                   const PixelScale& px) noexcept {
   const int right = nameBox.right - px(70);
   const int limit = okLeft - px(4);
   return RECT{label.left, nameBox.top + px(30), right < limit ? right : limit,

@@ -109,6 +109,14 @@ class Browsing : public VelorinScenario {
     return dialog;
   }
 
+  // From the start to step 2, then the destination browse: the picker once
+  // it shows its first folder, or null (the test has failed).
+  HWND OpenPickerAtTheDestinationStep() {
+    GoToStep(2, "Z:\\Soft01Cmt.txt", "");
+    if (HasFatalFailure() || !PostClick(Main(), kBrowseDestination)) return nullptr;
+    return WaitForPicker();
+  }
+
   // The source browse's dialog as the program opens it: the system's own
   // caption (the program gives none), the one file type "*.*", the
   // file-name box with "*.*", no read-only box, and the folder the program
@@ -301,9 +309,7 @@ TEST_F(Browsing, PathLongerThanTheBufferIsReportedNotTakenForCancel) {
 TEST_F(Browsing, FolderPickerIsTheReworkedOpenFileDialog) {
   ASSERT_TRUE(CreateDirectoryA(WorkPath("Bases").c_str(), nullptr));
   ASSERT_TRUE(WriteFileBytes(WorkPath("Soft01Cmt.txt"), "not listed"));
-  ASSERT_NO_FATAL_FAILURE(GoToStep(2, "Z:\\Soft01Cmt.txt", ""));
-  ASSERT_TRUE(PostClick(Main(), kBrowseDestination));
-  HWND picker = WaitForPicker();
+  HWND picker = OpenPickerAtTheDestinationStep();
   ASSERT_NE(picker, nullptr);
   ExpectThePicker(picker);
   EXPECT_EQ(ListViewItems(FileListView(picker)), std::vector<std::string>{"Bases"})
@@ -341,9 +347,7 @@ TEST_F(Browsing, FolderPickerIsTheReworkedOpenFileDialog) {
 }
 
 TEST_F(Browsing, NewNestedFolderIsCreatedOnYesAndGivenWithOneBackslash) {
-  ASSERT_NO_FATAL_FAILURE(GoToStep(2, "Z:\\Soft01Cmt.txt", ""));
-  ASSERT_TRUE(PostClick(Main(), kBrowseDestination));
-  HWND picker = WaitForPicker();
+  HWND picker = OpenPickerAtTheDestinationStep();
   ASSERT_NE(picker, nullptr);
 
   const std::string folder = WorkPath("Orbilune\\Bases de données\\Comètes");
@@ -421,9 +425,7 @@ TEST_F(Browsing, NoCreatesNothingAndCancelKeepsTheField) {
 TEST_F(Browsing, PickerTakesTheFolderTypedOnOpeningWithEnter) {
   const std::string typed = WorkPath("Bases");
   ASSERT_TRUE(CreateDirectoryA(typed.c_str(), nullptr));
-  ASSERT_NO_FATAL_FAILURE(GoToStep(2, "Z:\\Soft01Cmt.txt", ""));
-  ASSERT_TRUE(PostClick(Main(), kBrowseDestination));
-  HWND picker = WaitForPicker();
+  HWND picker = OpenPickerAtTheDestinationStep();
   ASSERT_NE(picker, nullptr);
   ASSERT_EQ(FileDialogFolder(picker), WorkFolder());
   EXPECT_TRUE(FolderBoxHasTheFocusWithItsTextSelected(picker));
@@ -444,9 +446,7 @@ TEST_F(Browsing, PickerTakesTheFolderTypedOnOpeningWithEnter) {
 // read-only box, hidden by OFN_HIDEREADONLY, is also disabled and never
 // takes the focus.)
 TEST_F(Browsing, FocusMovedIntoAHiddenControlOfThePickerGoesToTheFolderBox) {
-  ASSERT_NO_FATAL_FAILURE(GoToStep(2, "Z:\\Soft01Cmt.txt", ""));
-  ASSERT_TRUE(PostClick(Main(), kBrowseDestination));
-  HWND picker = WaitForPicker();
+  HWND picker = OpenPickerAtTheDestinationStep();
   ASSERT_NE(picker, nullptr);
   HWND list = FileListView(picker);
   ASSERT_NE(list, nullptr);
@@ -496,9 +496,7 @@ HWND ActiveWindowOfThread(HWND window) {
 // The picker's boxes are owned by the picker even when another program is
 // active: they stay above it, and the picker cannot be used behind them.
 TEST_F(Browsing, PickersQuestionIsOwnedByThePickerWhenAnotherProgramIsActive) {
-  ASSERT_NO_FATAL_FAILURE(GoToStep(2, "Z:\\Soft01Cmt.txt", ""));
-  ASSERT_TRUE(PostClick(Main(), kBrowseDestination));
-  HWND picker = WaitForPicker();
+  HWND picker = OpenPickerAtTheDestinationStep();
   ASSERT_NE(picker, nullptr);
 
   WindowInFront other;
@@ -521,9 +519,7 @@ TEST_F(Browsing, PickersQuestionIsOwnedByThePickerWhenAnotherProgramIsActive) {
 }
 
 TEST_F(Browsing, TwoBackslashesInARowAreRefused) {
-  ASSERT_NO_FATAL_FAILURE(GoToStep(2, "Z:\\Soft01Cmt.txt", ""));
-  ASSERT_TRUE(PostClick(Main(), kBrowseDestination));
-  HWND picker = WaitForPicker();
+  HWND picker = OpenPickerAtTheDestinationStep();
   ASSERT_NE(picker, nullptr);
 
   const std::string typed = WorkFolder() + "\\\\Bases";
