@@ -9,6 +9,10 @@
 // OK never reaches the system dialog: FolderDialogWndProc, installed on the
 // outer window, runs the folder choice check and ends the dialog itself
 // once a folder is accepted (created first, on request, when missing).
+// The folder box has the keyboard focus when the picker opens, its text
+// selected, and takes it whenever it would go into a control the picker
+// hides, so that what the user types goes there and Enter takes it. The
+// picker's own offsets are pixels at 96 DPI, scaled to the dialog's DPI.
 //
 // At most one picker may be open at a time: the outer window's saved
 // procedure is one value for the whole process.

@@ -123,8 +123,13 @@ void VelorinScenario::Dismiss(HWND box, int button) {
 }
 
 void VelorinScenario::Screenshot(const std::string& name, HWND window) {
-  const std::string folder = WindowsPath(VELORIN_SCREENSHOT_DIR);
+  std::string folder = WindowsPath(VELORIN_SCREENSHOT_DIR);
   CreateDirectoryA(folder.c_str(), nullptr);  // exists from the second run on
+  // The runs at other DPIs keep theirs apart: <build>/screenshots/144dpi/...
+  if (ScreenDpi() != 96) {
+    folder = JoinPath(folder, std::to_string(ScreenDpi()) + "dpi");
+    CreateDirectoryA(folder.c_str(), nullptr);
+  }
   const std::string path = JoinPath(folder, name + ".png");
   EXPECT_TRUE(SaveScreenshot(window != nullptr ? window : m_main, path)) << path;
 }

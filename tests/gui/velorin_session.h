@@ -87,7 +87,8 @@ class VelorinScenario : public ::testing::Test {
   void Dismiss(HWND box, int button = IDOK);
 
   // Saves a PNG of `window` (default: the main window) as
-  // <build>/screenshots/<name>.png.
+  // <build>/screenshots/<name>.png, or at another DPI than 96 as
+  // <build>/screenshots/<DPI>dpi/<name>.png.
   void Screenshot(const std::string& name, HWND window = nullptr);
 
  private:
