@@ -7,14 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "element_file.h"
+#include "conversion_run.h"
 #include "file_dialog_message.h"
 #include "folder_choice.h"
 #include "gui_driver.h"
+#include "messages.h"
 #include "name_preview.h"
 #include "source_question.h"
 #include "text_layout.h"
@@ -57,9 +60,9 @@ std::vector<ProgramMessage> ProgramMessages() {
   std::vector<ProgramMessage> all = {
       {kEmptySourceMessage, MB_OK},
       {kEmptyDestinationMessage, MB_OK},
-      {PreviewMessage(PreviewOutcome::OpenFailed, kSource), MB_OK},
-      {PreviewMessage(PreviewOutcome::ReadFailed, kSource), MB_OK},
-      {PreviewMessage(PreviewOutcome::OpenFailed, kLongestPath), MB_OK},
+      {PreviewMessage(ReadOutcome::OpenFailed, kSource), MB_OK},
+      {PreviewMessage(ReadOutcome::ReadFailed, kSource), MB_OK},
+      {PreviewMessage(ReadOutcome::OpenFailed, kLongestPath), MB_OK},
       {FileDialogFailureMessage(kFileDialogBufferTooSmall, MAX_PATH - 1), MB_OK},
       {FileDialogFailureMessage(kFileDialogInvalidFileName, MAX_PATH - 1), MB_OK},
       {FileDialogFailureMessage(0xFFFF, MAX_PATH - 1), MB_OK},
@@ -79,8 +82,12 @@ std::vector<ProgramMessage> ProgramMessages() {
        {SourceLayout::Empty, SourceLayout::Binary, SourceLayout::Html, SourceLayout::OneLineOrbits,
         SourceLayout::TwoLineOrbits, SourceLayout::XEphem, SourceLayout::PartlySkymap,
         SourceLayout::Unknown}) {
-    all.push_back(
-        {NotSkymapQuestion(kSource, layout), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2});
+    // With and without the sentence on the velorin.bin that Yes replaces.
+    for (const std::optional<std::uint64_t> replaced : {std::optional<std::uint64_t>(),
+                                                         std::optional<std::uint64_t>(1027)}) {
+      all.push_back({NotSkymapQuestion(kSource, layout, replaced),
+                     MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2});
+    }
   }
   RecordedFolderMessages folder;
   (void)CheckWorkingPath(kDestination, folder);
