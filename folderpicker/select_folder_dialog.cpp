@@ -201,6 +201,43 @@ void CSelectFolderDialog::OnFolderChange() noexcept {
   (void)m_pEdit->SetWindowText(GetFolderPath());
 }
 
+INT_PTR CSelectFolderDialog::DoModal() noexcept {
+  m_strFolder = "";
+  // The system's answer says nothing of the choice: the picker closes the
+  // dialog as a Cancel (AcceptFolder), and a Windows whose dialog answered
+  // otherwise would still have shown the user a folder accepted.
+  (void)CFileDialog::DoModal();
+  return HasAccepted() ? IDOK : IDCANCEL;
+}
+
+void CSelectFolderDialog::AcceptFolder(HWND outer, const std::string& folder) noexcept {
+  m_strFolder = CString(folder);
+  // The hook procedure's documentation: "Do not call the EndDialog function
+  // from the hook procedure. Instead, the hook procedure can call the
+  // PostMessage function to post a WM_COMMAND message with the IDCANCEL
+  // value to the dialog box procedure. Posting IDCANCEL closes the dialog
+  // box and causes the dialog box function to return FALSE. If you need to
+  // know why the hook procedure closed the dialog box, you must provide your
+  // own communication mechanism between the hook procedure and your
+  // application." The folder kept above is that mechanism; DoModal reads it.
+  // Posting fails only with the thread's message queue full: the folder is
+  // kept all the same, and the user's Cancel then closes the dialog.
+  (void)::PostMessageA(outer, WM_COMMAND, IDCANCEL, 0);
+}
+
+// The outer window's procedure is replaced for the one command that no
+// notification reports. The hook procedure's documentation: "The hook
+// procedure does not receive messages intended for the standard controls
+// of the default dialog box. You can subclass the standard controls, but
+// this is discouraged because it may make your application incompatible
+// with later versions. However, the Explorer-style common dialog boxes
+// provide a set of messages that the hook procedure can use to monitor and
+// control the dialog." Of those messages only CDN_FILEOK comes with OK, and
+// it is "Sent by an Explorer-style Open or Save As dialog box when the user
+// specifies a file name and clicks the OK button": a folder choice specifies
+// none (the hidden file-name box holds the pattern "*..*", which OK applies
+// as the list's filter, and the typed folder is in the picker's own box), so
+// no documented message tells the hook of OK.
 LRESULT CALLBACK FolderDialogWndProc(HWND hWnd, UINT message, WPARAM wParam,
                                      LPARAM lParam) noexcept {
   if (message != WM_COMMAND || wParam != IDOK) {
@@ -212,7 +249,7 @@ LRESULT CALLBACK FolderDialogWndProc(HWND hWnd, UINT message, WPARAM wParam,
   // else attached there is not a picker, and OK then does nothing rather
   // than let the system dialog accept the "*..*" file name.
   auto* picker = dynamic_cast<CSelectFolderDialog*>(CWnd::FromHandle(hWnd)->GetDlgItem(0));
-  if (picker == nullptr) return 0;
+  if (picker == nullptr || picker->HasAccepted()) return 0;
 
   CString typed;
   (void)CWnd::FromHandle(hWnd)->GetDlgItemText(kFolderEditId, typed);
@@ -220,10 +257,6 @@ LRESULT CALLBACK FolderDialogWndProc(HWND hWnd, UINT message, WPARAM wParam,
   const std::optional<std::string> accepted = velorin::CheckFolderChoice(
       std::string(typed.View()), [picker] { return std::string(picker->GetFolderPath().View()); },
       operations);
-  if (accepted) {
-    picker->m_strFolder = CString(*accepted);
-    // Fails only for a window that is no dialog, which the outer window is.
-    (void)::EndDialog(hWnd, IDOK);
-  }
+  if (accepted) picker->AcceptFolder(hWnd, *accepted);
   return 0;
 }

@@ -38,14 +38,19 @@ INT_PTR CFileDialog::DoModal() noexcept {
   m_ofn.lpfnHook = &CFileDialog::HookProc;
   m_ofn.lCustData = reinterpret_cast<LPARAM>(this);
 
-  // FALSE is both Cancel and a failure of the dialog; only the extended
-  // error, read at once, tells them apart (0 for Cancel).
-  const BOOL chosen = m_bOpenFileDialog ? ::GetOpenFileNameA(&m_ofn) : ::GetSaveFileNameA(&m_ofn);
-  m_dwError = chosen ? 0 : ::CommDlgExtendedError();
+  const SystemDialogResult result = RunSystemDialog();
+  m_dwError = result.chosen ? 0 : result.error;
   // The child window is gone by now and HandleDialogMessage has detached at
   // WM_NCDESTROY; this only covers a dialog that ended some other way.
   if (m_hWnd != nullptr) Detach();
-  return chosen ? IDOK : IDCANCEL;
+  return result.chosen ? IDOK : IDCANCEL;
+}
+
+CFileDialog::SystemDialogResult CFileDialog::RunSystemDialog() noexcept {
+  const BOOL chosen = m_bOpenFileDialog ? ::GetOpenFileNameA(&m_ofn) : ::GetSaveFileNameA(&m_ofn);
+  // FALSE is both Cancel and a failure of the dialog; only the extended
+  // error, read at once, tells them apart (0 for Cancel).
+  return SystemDialogResult{chosen, chosen ? 0 : ::CommDlgExtendedError()};
 }
 
 UINT_PTR CALLBACK CFileDialog::HookProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {

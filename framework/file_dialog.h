@@ -39,11 +39,10 @@ class CFileDialog : public CDialog {
   OPENFILENAMEA m_ofn;
 
   // Runs the dialog until the user confirms or cancels. IDOK when a choice
-  // was confirmed (or a derived class ended the outer window with IDOK);
-  // IDCANCEL on Cancel, on closing, and when the dialog failed (could not
-  // run, or the chosen path did not fit the buffer): nothing was chosen
-  // then, and GetDialogError tells a failure from Cancel. The object is
-  // detached from the child window when it returns.
+  // was confirmed; IDCANCEL on Cancel, on closing, and when the dialog
+  // failed (could not run, or the chosen path did not fit the buffer):
+  // nothing was chosen then, and GetDialogError tells a failure from Cancel.
+  // The object is detached from the child window when it returns.
   INT_PTR DoModal() noexcept override;
 
   // After DoModal: 0 when the user chose or cancelled; the dialog's
@@ -82,6 +81,17 @@ class CFileDialog : public CDialog {
 
   // The outer window, or null when the dialog is not running.
   HWND GetOuterWindow() const noexcept;
+
+  // What the system's dialog function answered: whether a choice was made,
+  // and when not, CommDlgExtendedError (0 for Cancel).
+  struct SystemDialogResult {
+    BOOL chosen;
+    DWORD error;
+  };
+  // Runs the system's dialog on m_ofn (GetOpenFileNameA or
+  // GetSaveFileNameA) and returns once it has closed. The one place where
+  // DoModal meets the system, so that a test can stand in for it.
+  virtual SystemDialogResult RunSystemDialog() noexcept;
 
  private:
   static UINT_PTR CALLBACK HookProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -486,6 +486,60 @@ TEST_F(FolderPicker, TwoBackslashesInARowAreRefused) {
   EXPECT_EQ(picker.GetSelectedFolder(), "");
 }
 
+// The picker with a stand-in for the system's dialog function: the real
+// dialog runs, and the stand-in's answer replaces the system's.
+class PickerWithStandIn : public CSelectFolderDialog {
+ public:
+  PickerWithStandIn(const char* folder, BOOL chosen, DWORD error)
+      : CSelectFolderDialog(folder, 6, nullptr), m_answer{chosen, error} {}
+
+  SystemDialogResult systemAnswer{TRUE, 0xFFFF};  // what the system said
+
+ protected:
+  SystemDialogResult RunSystemDialog() noexcept override {
+    systemAnswer = CSelectFolderDialog::RunSystemDialog();
+    return m_answer;
+  }
+
+ private:
+  SystemDialogResult m_answer;
+};
+
+// The picker reports the folder it accepted whatever the system's dialog
+// function says after the picker has closed it, and a choice only then.
+TEST_F(FolderPicker, ResultIsTheFolderAcceptedNotTheSystemsAnswer) {
+  struct Case {
+    const char* name;
+    bool accept;  // a folder is accepted, else the user cancels
+    BOOL chosen;  // the stand-in's answer
+    DWORD error;
+    INT_PTR result;
+  };
+  const Case cases[] = {
+      {"accepted, FALSE and no error", true, FALSE, 0, IDOK},
+      {"accepted, TRUE", true, TRUE, 0, IDOK},
+      {"cancelled, TRUE", false, TRUE, 0, IDCANCEL},
+      {"cancelled, a failure", false, FALSE, CDERR_DIALOGFAILURE, IDCANCEL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PickerWithStandIn picker(m_root.c_str(), c.chosen, c.error);
+    const INT_PTR result = RunPicker(picker, [&](HWND outer) {
+      if (!c.accept) return;  // RunModal cancels a dialog left open
+      ASSERT_TRUE(gui::SetControlText(outer, kFolderEditId, Below("Alpha")));
+      gui::PressDialogButton(outer, IDOK);
+      EXPECT_TRUE(gui::WaitForWindowGone(outer));
+    });
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(picker.GetSelectedFolder(), c.accept ? (Below("Alpha") + "\\").c_str() : "");
+    EXPECT_EQ(picker.GetDialogError(), c.chosen ? 0 : c.error);
+    // "Posting IDCANCEL closes the dialog box and causes the dialog box
+    // function to return FALSE", also after an accepted folder.
+    EXPECT_EQ(picker.systemAnswer.chosen, FALSE);
+    EXPECT_EQ(picker.systemAnswer.error, 0u);
+  }
+}
+
 TEST_F(FolderPicker, ASecondRunWorksTheSame) {
   for (const char* name : {"Alpha", "Beta"}) {
     CSelectFolderDialog picker(m_root.c_str(), 6, nullptr);
