@@ -12,6 +12,10 @@
 // the system dialog as a Cancel, the one way its documentation offers, and
 // DoModal reports the folder kept.
 //
+// Paths (the initial folder, the folder shown, typed and accepted) are in
+// the ANSI code page, as the ANSI file functions of the check take them;
+// the picker's own texts are Windows-1252 (wide_text.h).
+//
 // At most one picker may be open at a time: the outer window's saved
 // procedure is one value for the whole process.
 
@@ -28,8 +32,8 @@ class CSelectFolderDialog : public CFileDialog {
   // A picker owned by `owner` (null: the application's main window) with
   // the open-file flags `flags` (the caller passes OFN_HIDEREADONLY |
   // OFN_OVERWRITEPROMPT). `initialFolder` (may be null) is the folder the
-  // dialog opens in and the edit box's first text; it is not copied and
-  // must stay valid until DoModal returns. Creates no window. Never throws.
+  // dialog opens in and the edit box's first text; it is copied. Creates no
+  // window. (A path too large for memory ends the program, as for CString.)
   CSelectFolderDialog(const char* initialFolder, DWORD flags, CWnd* owner) noexcept;
   // Deletes the folder edit box object; its window went with the dialog.
   ~CSelectFolderDialog() override;
@@ -67,6 +71,7 @@ class CSelectFolderDialog : public CFileDialog {
   CString m_strFolder;       // written only by AcceptFolder, emptied by DoModal
   CEdit* m_pEdit = nullptr;  // the folder edit box, owned; null until OnInitDone
   CString m_strTitle;        // set by OnInitDialog, shown by OnInitDone
+  std::wstring m_strInitialFolder;  // m_ofn.lpstrInitialDir, when one is given
 
   DECLARE_MESSAGE_MAP()
 };
