@@ -17,8 +17,9 @@ int CListBox::InitStorage(int items, UINT bytes) noexcept {
 }
 
 BOOL CEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) noexcept {
-  HWND hWnd = ::CreateWindowExW(0, L"EDIT", L"", style, rect.left, rect.top, rect.right - rect.left,
-                                rect.bottom - rect.top, parent != nullptr ? parent->m_hWnd : nullptr,
+  HWND hWnd = ::CreateWindowExW(0, L"EDIT", L"", style, rect.left, rect.top,
+                                rect.right - rect.left, rect.bottom - rect.top,
+                                parent != nullptr ? parent->m_hWnd : nullptr,
                                 reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
                                 AfxGetInstanceHandle(), nullptr);
   if (hWnd == nullptr) return FALSE;

@@ -106,8 +106,8 @@ int AfxMessageBox(const wchar_t* text, UINT type, UINT helpContext) noexcept {
 }
 
 int AfxMessageBoxOwnedBy(HWND owner, const char* text, UINT type, UINT helpContext) noexcept {
-  return AfxMessageBoxOwnedBy(owner, ToUtf16(text != nullptr ? text : "", CodePage::kWindows1252).c_str(),
-                              type, helpContext);
+  const std::wstring wide = ToUtf16(text != nullptr ? text : "", CodePage::kWindows1252);
+  return AfxMessageBoxOwnedBy(owner, wide.c_str(), type, helpContext);
 }
 
 int AfxMessageBoxOwnedBy(HWND owner, const wchar_t* text, UINT type, UINT) noexcept {

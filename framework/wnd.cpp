@@ -80,7 +80,10 @@ BOOL CWnd::SubclassWindow(HWND hWnd) noexcept {
   ::SetLastError(0);
   // Set with the W function, the procedure is a Unicode one and the window
   // stays a Unicode window; the A function would make it an ANSI window,
-  // whose texts go through the system's code page.
+  // whose texts go through the system's code page ("the new window
+  // procedure is Unicode if it was set with SetWindowLongPtrW(GWLP_WNDPROC)
+  // and ANSI if it was set with SetWindowLongPtrA(GWLP_WNDPROC)", Microsoft's
+  // The Old New Thing; the reference pages do not say).
   const LONG_PTR previous =
       ::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::SubclassProc));
   if (previous == 0 && ::GetLastError() != 0) {

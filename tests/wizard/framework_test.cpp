@@ -27,7 +27,7 @@ struct NameInCodePage {
 const NameInCodePage kAnsiNames[] = {
     {1252, "Com\xE8tes", L"Com\u00E8tes"},
     {1251, "\xCA\xEE\xEC\xE5\xF2\xFB", L"\u041A\u043E\u043C\u0435\u0442\u044B"},  // Кометы
-    {932, "\x9C\x61\x90\xAF", L"\u5F57\u661F"},  // 彗星, its first trail byte 0x61 an "a"
+    {932, "\x9C\x61\x90\xAF", L"\u5F57\u661F"},  // 彗星; its first trail byte is an ASCII "a"
 };
 
 const NameInCodePage& AnsiName() {
@@ -302,8 +302,8 @@ TEST(WideTextTest, AnsiPiecesInsideAProgramText) {
   const NameInCodePage& name = AnsiName();
   const std::string path = AnsiPath();
   const std::string reason = name.bytes + " introuvable";
-  const std::string text =
-      "Impossible de cr\xE9" "er le fichier " + path + "\\velorin.bin : " + reason + " (" + path + ")";
+  const std::string text = "Impossible de cr\xE9" "er le fichier " + path + "\\velorin.bin : " +
+                           reason + " (" + path + ")";
   const std::wstring expected = L"Impossible de cr\u00E9" L"er le fichier C:\\" + name.text +
                                 L"\\velorin.bin : " + name.text + L" introuvable (C:\\" +
                                 name.text + L")";
