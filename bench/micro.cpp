@@ -14,6 +14,7 @@
 #include "comet_record.h"
 #include "line_reader.h"
 #include "number_columns.h"
+#include "record_builder.h"
 #include "skymap_check.h"
 
 namespace {
@@ -67,7 +68,7 @@ BENCHMARK(BM_BuildCometRecord);
 
 // The number columns of the sample's lines, one after another, with each of
 // the readers that take a usual line at once (0: 64-bit words, 1: SSE2,
-// 2: AVX2), or through ReadNumberColumns on its own for each line (3).
+// 2: AVX2), or through a NumberColumnReader new to each line (3).
 void BM_NumberColumns(benchmark::State& state) {
   const std::vector<std::string>* sample = LinesOrSkip(state);
   if (sample == nullptr) return;
@@ -97,7 +98,7 @@ void BM_NumberColumns(benchmark::State& state) {
       benchmark::DoNotOptimize(vectors.ReadRightAlignedColumnsByVectors(line, numbers));
 #endif
     } else {
-      velorin::ReadNumberColumns(line, numbers);
+      velorin::NumberColumnReader().Read(line, numbers);
     }
     benchmark::DoNotOptimize(numbers);
     if (++i == lines.size()) i = 0;

@@ -9,7 +9,7 @@
 #    user-mode emulation (its CMAKE_CROSSCOMPILING_EMULATOR), every test case
 #    its own CTest test as natively. The test programs know it:
 #    tests/support/emulation.h (RunningUnderEmulator, VELORIN_SKIP_UNDER_EMULATOR)
-#    and the child processes started through tests/cli/run_program.h, which
+#    and the child processes started through tests/tools/run_program.h, which
 #    start the build's own programs under the same emulator.
 #
 # Tests find the project's files through VELORIN_TEST_DATA_DIR (the project's

@@ -6,7 +6,7 @@
 #include <limits>
 #include <system_error>
 
-#include "field_lanes.h"
+#include "lanes.h"
 
 namespace velorin {
 

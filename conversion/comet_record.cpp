@@ -1,266 +1,44 @@
 #include "comet_record.h"
 
-#include <cstdint>
 #include <cstring>
 
 #include "columns.h"
-#include "field_lanes.h"
-#include "number_columns.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "record_bytes.h"
+#include "skymap_columns.h"
 
 namespace velorin {
 
-namespace {
+using record_bytes::GetDouble;
+using record_bytes::MemberBytes;
 
-// Byte offsets of the fields in a record of velorin.bin.
-constexpr std::size_t kOffsetName = 9;
-constexpr std::size_t kOffsetCol97 = 49;
-constexpr std::size_t kOffsetQ = 57;
-constexpr std::size_t kOffsetEccentricity = 65;
-constexpr std::size_t kOffsetCol106 = 73;
-constexpr std::size_t kOffsetCol88 = 81;
-constexpr std::size_t kOffsetReservedDouble = 89;
-constexpr std::size_t kOffsetPerihelionJd = 97;
-constexpr std::size_t kOffsetEpochJd = 105;
-constexpr std::size_t kOffsetCol115 = 113;
-constexpr std::size_t kOffsetCol121 = 121;
-static_assert(kOffsetCol121 + 8 == kCometRecordSize, "the record is 129 bytes");
-
-constexpr std::size_t kNameWidth = 47;
-
-// The host program reads the doubles little-endian whatever machine wrote them.
-void PutDouble(unsigned char* out, double value) noexcept {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  std::memcpy(out, &value, sizeof value);  // the same bytes, in one store
-#else
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  for (std::size_t i = 0; i < 8; ++i) out[i] = static_cast<unsigned char>((bits >> (8 * i)) & 0xFFu);
-#endif
-}
-
-double GetDouble(const unsigned char* in) noexcept {
-  std::uint64_t bits = 0;
-  for (std::size_t i = 0; i < 8; ++i) bits |= std::uint64_t{in[i]} << (8 * i);
-  double value = 0.0;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
-// The values for which truncation to a 32-bit signed integer is defined:
-// (-2^31 - 1, 2^31). NaN fails both comparisons.
-bool TruncatesToInt32(double value) noexcept {
-  return value > -2147483649.0 && value < 2147483648.0;
-}
-
-double TruncateThroughInt32(double value) noexcept {
-  return static_cast<double>(static_cast<std::int32_t>(value));
-}
-
-#if defined(__SSE2__)
-// The whitespace that ColumnText trims, one bit per byte of `bytes`: blank,
-// or 0x09 to 0x0D (tab, LF, VT, FF, CR).
-VELORIN_ALWAYS_INLINE std::uint64_t WhitespaceBits(__m128i bytes) noexcept {
-  const __m128i controls = _mm_min_epu8(_mm_max_epu8(bytes, _mm_set1_epi8('\t')), _mm_set1_epi8('\r'));
-  const __m128i whitespace =
-      _mm_or_si128(_mm_cmpeq_epi8(bytes, controls), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
-  return static_cast<std::uint32_t>(_mm_movemask_epi8(whitespace));
-}
-
-// Bytes 0 to 39 of the window: 0xFF for the first `length`, then zeros.
-struct NameMasks {
-  unsigned char bytes[kCometNameFieldSize + 48] = {};  // room for every load below
-  constexpr NameMasks() {
-    for (std::size_t i = 0; i < kCometNameFieldSize; ++i) bytes[i] = 0xFF;
-  }
-};
-constexpr NameMasks kNameMasks;
-
-// WriteNameField for a line whose name columns are all there and begin with
-// the name (no whitespace in column 0), the usual case, with three 16-byte
-// pieces; false for any other line.
-bool WriteNameFieldByVectors(std::string_view line, unsigned char* field) noexcept {
-  if (line.size() < kNameWidth) return false;
-  const char* text = line.data();
-  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-  const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16));
-  const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + kNameWidth - 16));
-  const std::uint64_t nameBits = ~(WhitespaceBits(first) | WhitespaceBits(second) << 16 |
-                                   WhitespaceBits(last) << (kNameWidth - 16)) &
-                                 ((std::uint64_t{1} << kNameWidth) - 1);
-  if ((nameBits & 1) == 0) return false;
-  const std::size_t nameLength = 64 - static_cast<std::size_t>(__builtin_clzll(nameBits));
-  const std::size_t length = nameLength < kCometNameFieldSize ? nameLength : kCometNameFieldSize;
-  const unsigned char* keep = kNameMasks.bytes + kCometNameFieldSize - length;
-  const auto kept = [keep](__m128i bytes, std::size_t at) {
-    return _mm_and_si128(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + at)));
-  };
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(field), kept(first, 0));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(field + 16), kept(second, 16));
-  // Bytes 32 to 39: the low half of the last piece moved down one byte.
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(field + 32), kept(_mm_srli_si128(last, 1), 32));
-  return true;
-}
-#endif
-
-}  // namespace
-
-std::string_view CometName(std::string_view line) noexcept { return ColumnText(line, 0, kNameWidth); }
-
-void SetTimeOfDay(double f, CalendarDate& date) noexcept {
-  date.hour = 0.0;
-  date.minute = 0.0;
-  date.second = 0.0;
-  const double t = f * 24.0;
-  // Only a field with an exponent can get here; such a value has no
-  // meaningful time of day, so the day is kept without one.
-  if (!TruncatesToInt32(t)) return;
-  date.hour = TruncateThroughInt32(t);
-  const double m = (t - date.hour) * 60.0;  // below 60 in magnitude
-  date.minute = TruncateThroughInt32(m);
-  date.second = (m - date.minute) * 60.0;
-}
-
-namespace {
-
-// The number fields of a record, made from the line's number columns.
-struct RecordNumbers {
-  double col97Value;
-  double qOrSemiMajorAxis;
-  double eccentricity;
-  double col106Value;
-  double col88Value;
-  double perihelionJd;
-  double col115Value;
-  double col121Value;
-};
-
-// Inlined into both callers, so that the values go straight where they are
-// wanted.
-VELORIN_ALWAYS_INLINE RecordNumbers NumbersOfColumns(const NumberColumnValues& numbers) noexcept {
-  CalendarDate date;
-  date.year = numbers[kYear];
-  date.month = numbers[kMonth];
-  date.day = numbers[kDay];
-  SetTimeOfDay(numbers[kDayFraction], date);
-
-  RecordNumbers record;
-  record.perihelionJd = ComputeJulianDay(date);
-  record.col88Value = numbers[kCol88];
-  record.qOrSemiMajorAxis = numbers[kPerihelionDistance];
-  record.col97Value = numbers[kCol97];
-  record.eccentricity = numbers[kEccentricity];
-  record.col106Value = numbers[kCol106];
-  record.col115Value = numbers[kCol115];
-  record.col121Value = numbers[kCol121];
-
-  // Closed orbits carry their semi-major axis instead of q.
-  if (record.eccentricity < 1.0) {
-    const double denominator = 1.0 - record.eccentricity;
-    record.qOrSemiMajorAxis = record.qOrSemiMajorAxis / denominator;
-  }
-  return record;
-}
-
-// The record's name field: the name, cut to the field without a
-// terminating zero, zero-filled.
-void WriteNameField(std::string_view line, unsigned char* field) noexcept {
-#if defined(__SSE2__)
-  if (WriteNameFieldByVectors(line, field)) return;
-#endif
-  const std::string_view name = CometName(line);
-  const std::size_t length = name.size() < kCometNameFieldSize ? name.size() : kCometNameFieldSize;
-  if (length != 0) std::memcpy(field, name.data(), length);
-  std::memset(field + length, 0, kCometNameFieldSize - length);
-}
-
-}  // namespace
-
-CometRecord BuildCometRecord(std::string_view line) noexcept {
-  CometRecord record;
-  unsigned char name[kCometNameFieldSize];
-  WriteNameField(line, name);
-  std::memcpy(record.name, name, sizeof name);
-  NumberColumnValues columns;
-  ReadNumberColumns(line, columns);
-  const RecordNumbers numbers = NumbersOfColumns(columns);
-  record.col97Value = numbers.col97Value;
-  record.qOrSemiMajorAxis = numbers.qOrSemiMajorAxis;
-  record.eccentricity = numbers.eccentricity;
-  record.col106Value = numbers.col106Value;
-  record.col88Value = numbers.col88Value;
-  record.perihelionJd = numbers.perihelionJd;
-  record.epochJd = kJ2000JulianDay;
-  record.col115Value = numbers.col115Value;
-  record.col121Value = numbers.col121Value;
-  return record;
-}
-
-void BuildCometRecordBytes(std::string_view line, unsigned char* out) noexcept {
-  CometRecordBuilder builder;
-  builder.BuildBytes(line, out);
-}
-
-void CometRecordBuilder::BuildBytes(std::string_view line, unsigned char* out) noexcept {
-  NumberColumnValues columns;
-  m_numbers.Read(line, columns);
-  // The name is copied while the divisions behind the columns' values,
-  // which the date waits for, are still under way.
-  std::memset(out, 0, kOffsetName);  // the reserved head
-  WriteNameField(line, out + kOffsetName);
-  const RecordNumbers numbers = NumbersOfColumns(columns);
-  PutDouble(out + kOffsetCol97, numbers.col97Value);
-  PutDouble(out + kOffsetQ, numbers.qOrSemiMajorAxis);
-  PutDouble(out + kOffsetEccentricity, numbers.eccentricity);
-  PutDouble(out + kOffsetCol106, numbers.col106Value);
-  PutDouble(out + kOffsetCol88, numbers.col88Value);
-  PutDouble(out + kOffsetReservedDouble, 0.0);
-  PutDouble(out + kOffsetPerihelionJd, numbers.perihelionJd);
-  PutDouble(out + kOffsetEpochJd, kJ2000JulianDay);
-  PutDouble(out + kOffsetCol115, numbers.col115Value);
-  PutDouble(out + kOffsetCol121, numbers.col121Value);
+std::string_view CometName(std::string_view line) noexcept {
+  return ColumnText(line, kNameColumns.first, kNameColumns.count);
 }
 
 CometRecordBytes EncodeCometRecord(const CometRecord& record) noexcept {
   CometRecordBytes bytes{};
-  unsigned char* out = bytes.data();
-  std::memcpy(out, record.reservedHead, sizeof record.reservedHead);
-  std::memcpy(out + kOffsetName, record.name, kCometNameFieldSize);
-  PutDouble(out + kOffsetCol97, record.col97Value);
-  PutDouble(out + kOffsetQ, record.qOrSemiMajorAxis);
-  PutDouble(out + kOffsetEccentricity, record.eccentricity);
-  PutDouble(out + kOffsetCol106, record.col106Value);
-  PutDouble(out + kOffsetCol88, record.col88Value);
-  PutDouble(out + kOffsetReservedDouble, record.reservedDouble);
-  PutDouble(out + kOffsetPerihelionJd, record.perihelionJd);
-  PutDouble(out + kOffsetEpochJd, record.epochJd);
-  PutDouble(out + kOffsetCol115, record.col115Value);
-  PutDouble(out + kOffsetCol121, record.col121Value);
+  record_bytes::PutRecord<record_bytes::Source::kRecord>(record, bytes.data());
   return bytes;
 }
 
 CometRecord DecodeCometRecord(const CometRecordBytes& bytes) noexcept {
   CometRecord record;
-  const unsigned char* in = bytes.data();
-  std::memcpy(record.reservedHead, in, sizeof record.reservedHead);
-  std::memcpy(record.name, in + kOffsetName, kCometNameFieldSize);
-  record.col97Value = GetDouble(in + kOffsetCol97);
-  record.qOrSemiMajorAxis = GetDouble(in + kOffsetQ);
-  record.eccentricity = GetDouble(in + kOffsetEccentricity);
-  record.col106Value = GetDouble(in + kOffsetCol106);
-  record.col88Value = GetDouble(in + kOffsetCol88);
-  record.reservedDouble = GetDouble(in + kOffsetReservedDouble);
-  record.perihelionJd = GetDouble(in + kOffsetPerihelionJd);
-  record.epochJd = GetDouble(in + kOffsetEpochJd);
-  record.col115Value = GetDouble(in + kOffsetCol115);
-  record.col121Value = GetDouble(in + kOffsetCol121);
+  for (const RecordField& field : kRecordFields) {
+    if (IsNumberField(field)) {
+      record.*field.number = GetDouble(bytes.data() + field.offset);
+    } else {
+      std::memcpy(MemberBytes(record, field), bytes.data() + field.offset, field.size);
+    }
+  }
   return record;
 }
 
-std::string_view NameFieldText(const char* field) noexcept {
+double RecordNumber(const unsigned char* record, const RecordField& field) noexcept {
+  return GetDouble(record + field.offset);
+}
+
+std::string_view RecordNameText(const unsigned char* record) noexcept {
+  const char* field = reinterpret_cast<const char*>(record + kNameFieldOffset);
   const void* end = std::memchr(field, '\0', kCometNameFieldSize);
   const std::size_t length =
       end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - field) : kCometNameFieldSize;

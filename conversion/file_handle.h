@@ -14,7 +14,7 @@ struct FileCloser {
 
 // Closes the stream when it goes out of scope, ignoring the outcome: the
 // program reads through these streams only (the record file is written
-// through the system's own calls, see replace_file.h).
+// through the system's own calls, see system_file_steps.h).
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 // Opens `path` (bytes as given: Windows-1252 on Windows, the file system's

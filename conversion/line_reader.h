@@ -14,8 +14,10 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
+#include "file_handle.h"
 #include "system_error.h"
 
 namespace velorin {
@@ -60,5 +62,22 @@ class LineReader {
   SystemErrorCode m_readError = 0;
   char m_line[kMaxLineLength + 1];
 };
+
+// How reading a whole element file ended.
+enum class ReadOutcome { Completed, OpenFailed, ReadFailed };
+
+// Opens `path` and hands every line, as LineReader returns it, to `onLine`
+// (callable with a std::string_view), in file order. The check of a source,
+// the name preview and --names read so, as the conversion run does, so they
+// see the lines that become the records.
+template <class OnLine>
+ReadOutcome ForEachElementLine(const std::string& path, OnLine&& onLine) noexcept {
+  FileHandle file = OpenForBinaryRead(path);
+  if (!file) return ReadOutcome::OpenFailed;
+  LineReader reader(file.get());
+  std::string_view line;
+  while (reader.ReadLine(line)) onLine(line);
+  return reader.ReadFailed() ? ReadOutcome::ReadFailed : ReadOutcome::Completed;
+}
 
 }  // namespace velorin

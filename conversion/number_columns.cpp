@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "columns.h"
-#include "field_lanes.h"
+#include "lanes.h"
 
 #if defined(VELORIN_HAVE_SSE2)
 #include <immintrin.h>
@@ -17,10 +17,10 @@ namespace {
 
 constexpr std::size_t NumberColumnsEnd() noexcept {
   std::size_t end = 0;
-  for (const ColumnField& field : kNumberColumns) end = field.first + field.count > end ? field.first + field.count : end;
+  for (const SourceColumns& field : kNumberColumns) end = field.end() > end ? field.end() : end;
   return end;
 }
-static_assert(NumberColumnsEnd() == kNumberColumnsEnd, "the columns end where the header says");
+static_assert(NumberColumnsEnd() == kNumberColumnsEnd, "the last column ends where the header says");
 
 // ---------------------------------------------------------------------------
 // One field at a time, in a 64-bit word.
@@ -30,7 +30,7 @@ static_assert(NumberColumnsEnd() == kNumberColumnsEnd, "the columns end where th
 // word is loaded and trimmed to the field in two or three instructions.
 template <std::size_t Index>
 VELORIN_ALWAYS_INLINE bool ReadRightAlignedColumn(const char* text, double& value) noexcept {
-  constexpr ColumnField field = kNumberColumns[Index];
+  constexpr SourceColumns field = kNumberColumns[Index];
   static_assert(field.count <= lanes::kLaneCount, "the field fits in one word");
   static_assert(field.first + field.count >= lanes::kLaneCount, "eight bytes end with the field");
   return lanes::ReadRightAlignedNumber(lanes::RightAlignedLanes(text + field.first + field.count, field.count),
@@ -99,7 +99,7 @@ constexpr std::size_t FieldsInSlots(std::size_t slot, std::size_t count) noexcep
 }
 
 constexpr bool FieldsFitTheirLanes() noexcept {
-  for (const ColumnField& field : kNumberColumns) {
+  for (const SourceColumns& field : kNumberColumns) {
     if (field.count == 0 || field.count > kLaneCount || field.first + field.count < kLaneCount) return false;
   }
   return true;
@@ -319,11 +319,6 @@ bool NumberColumnReader::ReadRightAlignedColumnsByVectors(std::string_view line,
 NumberColumnReader::NumberColumnReader() noexcept = default;
 
 #endif  // VELORIN_HAVE_SSE2
-
-void ReadNumberColumns(std::string_view line, NumberColumnValues& numbers) noexcept {
-  NumberColumnReader reader;
-  reader.Read(line, numbers);
-}
 
 void NumberColumnReader::Read(std::string_view line, NumberColumnValues& numbers) noexcept {
 #if defined(VELORIN_HAVE_SSE2)

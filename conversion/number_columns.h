@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "skymap_columns.h"
+
 #if defined(__SSE2__) && defined(__GNUC__)
 // The vector reader, with SSE2 (every x86-64 processor).
 #define VELORIN_HAVE_SSE2 1
@@ -36,40 +38,30 @@ enum NumberColumn : std::size_t {
   kNumberColumnCount
 };
 
-// Source columns: first column (from 0) and width.
-struct ColumnField {
-  std::size_t first;
-  std::size_t count;
-};
-
 // The place of each, in the order of NumberColumn.
-constexpr ColumnField kNumberColumns[kNumberColumnCount] = {
-    {47, 4},  // year
-    {52, 2},  // month
-    {55, 2},  // whole day
-    {57, 5},  // fraction of the day, including the decimal point in column 57
-    {64, 8},  // perihelion distance q
-    {79, 8},  // eccentricity e
-    {88, 8},
-    {97, 8},
-    {106, 8},
-    {115, 5},
-    {121, 5},
+constexpr SourceColumns kNumberColumns[kNumberColumnCount] = {
+    kYearColumns,
+    kMonthColumns,
+    kDayColumns,
+    kDayFractionColumns,
+    kPerihelionDistanceColumns,
+    kEccentricityColumns,
+    kPerihelionArgumentColumns,
+    kAscendingNodeColumns,
+    kInclinationColumns,
+    kAbsoluteMagnitudeColumns,
+    kSlopeParameterColumns,
 };
 
 // A line must hold this many characters for all its number columns to be whole.
-constexpr std::size_t kNumberColumnsEnd = 126;
+constexpr std::size_t kNumberColumnsEnd = kSlopeParameterColumns.end();
 
 using NumberColumnValues = double[kNumberColumnCount];
 
-// Every number column of `line`: numbers[i] = ColumnNumber(line,
-// kNumberColumns[i].first, kNumberColumns[i].count). Any line; never fails.
-void ReadNumberColumns(std::string_view line, NumberColumnValues& numbers) noexcept;
-
-// The word reader behind ReadNumberColumns where there is no vector reader,
+// The word reader behind NumberColumnReader where there is no vector reader,
 // for the tests that hold it to ColumnNumber: with 64-bit word operations,
 // one field at a time, on any machine. Either fills `numbers` with exactly
-// ReadNumberColumns' values and returns true, or returns false (leaving
+// the values of NumberColumnReader::Read and returns true, or returns false (leaving
 // `numbers` unspecified) for a line it does not take: one shorter than
 // kNumberColumnsEnd, or with a field that is not blanks, an optional sign
 // and digits with at most one point, and a digit, up to its last column.
@@ -93,7 +85,7 @@ struct NumberFieldLayout {
 };
 #endif
 
-// ReadNumberColumns for one line after another. In a file every line has
+// The number columns of one line after another. In a file every line has
 // its decimal points in the same columns; what follows from their places is
 // worked out once and kept for the next lines with points in those columns.
 class NumberColumnReader {
@@ -101,7 +93,8 @@ class NumberColumnReader {
   // Uses the widest vectors that the processor offers.
   NumberColumnReader() noexcept;
 
-  // Fills `numbers` as ReadNumberColumns does. Any line; never fails.
+  // Every number column of `line`: numbers[i] = ColumnNumber(line,
+  // kNumberColumns[i].first, kNumberColumns[i].count). Any line; never fails.
   void Read(std::string_view line, NumberColumnValues& numbers) noexcept;
 
 #if defined(VELORIN_HAVE_SSE2)

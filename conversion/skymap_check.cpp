@@ -236,36 +236,4 @@ ReadOutcome CheckElementFile(const std::string& path, SkymapRecogniser& recognis
   return ForEachElementLine(path, [&recogniser](std::string_view line) { recogniser.AddLine(line); });
 }
 
-const char* SourceLayoutDescription(SourceLayout layout) noexcept {
-  switch (layout) {
-    case SourceLayout::Skymap:
-      return "il est au format Skymap";
-    case SourceLayout::Empty:
-      return "il est vide (aucune ligne de comète)";
-    case SourceLayout::Binary:
-      return "il contient des données binaires, pas du texte";
-    case SourceLayout::Html:
-      return "il ressemble à une page web (la page d'erreur d'un serveur, sans doute)";
-    case SourceLayout::OneLineOrbits:
-      return "il ressemble à la liste des comètes dans la disposition sur une ligne du fichier "
-             "d'orbites principal (CometEls.txt, Soft00Cmt.txt)";
-    case SourceLayout::TwoLineOrbits:
-      return "il ressemble à la liste des comètes sur deux lignes, un nom puis une ligne "
-             "d'éléments « E C » (Soft10Cmt.txt)";
-    case SourceLayout::XEphem:
-      return "il ressemble à la liste des comètes au format XEphem (champs séparés par des "
-             "virgules)";
-    case SourceLayout::PartlySkymap:
-      return "seule une partie de ses lignes a la disposition Skymap";
-    case SourceLayout::Unknown:
-      return "il ne ressemble à aucune liste de comètes connue";
-  }
-  return "il ne ressemble à aucune liste de comètes connue";
-}
-
-std::string NotSkymapMessage(const std::string& sourcePath, SourceLayout layout) {
-  return "Le fichier " + sourcePath + " n'est pas au format Skymap : " +
-         SourceLayoutDescription(layout) + ".";
-}
-
 }  // namespace velorin

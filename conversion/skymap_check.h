@@ -28,7 +28,7 @@
 #include <string>
 #include <string_view>
 
-#include "element_file.h"
+#include "line_reader.h"
 #include "skymap_line.h"
 
 namespace velorin {
@@ -118,14 +118,5 @@ class SkymapRecogniser {
 // Reads the file at `path` with the conversion's reader and hands every line
 // to `recogniser`. Never throws; allocates nothing beyond the reader.
 ReadOutcome CheckElementFile(const std::string& path, SkymapRecogniser& recogniser) noexcept;
-
-// What a file of `layout` looks like, in French, as a clause that follows a
-// colon: "il ressemble à une page web (...)", "il est vide (...)". Static
-// text; for Skymap, "il est au format Skymap".
-const char* SourceLayoutDescription(SourceLayout layout) noexcept;
-
-// "Le fichier <path> n'est pas au format Skymap : <description>." for a
-// layout other than Skymap. The callers add what follows from it.
-std::string NotSkymapMessage(const std::string& sourcePath, SourceLayout layout);
 
 }  // namespace velorin

@@ -86,14 +86,6 @@ const char* FrenchErrnoText(int code) noexcept {
 
 }  // namespace
 
-SystemErrorCode LastSystemError() noexcept {
-#ifdef _WIN32
-  return GetLastError();
-#else
-  return errno;
-#endif
-}
-
 SystemErrorCode LastFileLibraryError() noexcept {
 #ifdef _WIN32
   return static_cast<SystemErrorCode>(_doserrno);

@@ -15,9 +15,6 @@ using SystemErrorCode = unsigned long;
 using SystemErrorCode = int;
 #endif
 
-// The code of the calling thread's last failed system call.
-SystemErrorCode LastSystemError() noexcept;
-
 // The code of the last failed C library file call (fread, fopen, ...): on
 // Windows the system's code the C library saw (_doserrno), elsewhere errno.
 SystemErrorCode LastFileLibraryError() noexcept;

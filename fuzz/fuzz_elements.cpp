@@ -36,6 +36,7 @@
 #include "fuzz_reference.h"
 #include "line_reader.h"
 #include "number_columns.h"
+#include "record_builder.h"
 
 namespace {
 
@@ -209,7 +210,7 @@ void CheckFastReader(velorin::NumberColumnReader& reader, const std::string& lin
   velorin::NumberColumnValues numbers;
   if (!reader.ReadRightAlignedColumnsByVectors(line, numbers)) return;
   for (std::size_t i = 0; i < velorin::kNumberColumnCount; ++i) {
-    const velorin::ColumnField& field = velorin::kNumberColumns[i];
+    const velorin::SourceColumns& field = velorin::kNumberColumns[i];
     if (!SameBits(numbers[i], velorin::ColumnNumber(line, field.first, field.count))) {
       Fail("vector reader differs from ColumnNumber", line);
     }
@@ -228,7 +229,7 @@ void CheckLineOfFile(FileState& state, const std::string& line) {
   velorin::NumberColumnValues numbers;
   if (velorin::ReadRightAlignedColumnsByWords(line, numbers)) {
     for (std::size_t i = 0; i < velorin::kNumberColumnCount; ++i) {
-      const velorin::ColumnField& field = velorin::kNumberColumns[i];
+      const velorin::SourceColumns& field = velorin::kNumberColumns[i];
       if (!SameBits(numbers[i], velorin::ColumnNumber(line, field.first, field.count))) {
         Fail("word reader differs from ColumnNumber", line);
       }

@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # Builds Velorin and runs every test: the native build, the same tests under
 # AddressSanitizer + UndefinedBehaviorSanitizer, the Windows build under Wine
-# (unit tests and the GUI end-to-end tests on a virtual display), the portable
-# part cross-built for aarch64, s390x and i686 with its tests under qemu, and a
+# (unit tests and the GUI end-to-end tests on a virtual display), the 32-bit
+# Windows build with a part of its tests under 32-bit Wine, the portable part
+# cross-built for aarch64, s390x and i686 with its tests under qemu, and a
 # short fuzzing run. Installs what is missing first (Debian 12).
 #
 #   scripts/run-tests.sh            everything
 #   VELORIN_STAGES="native windows" scripts/run-tests.sh   only some stages
-#                                   (native asan windows cross fuzz)
+#                                   (native asan windows win32 cross fuzz)
 #   VELORIN_FUZZ_SECONDS=60 ...     length of the fuzzing run (default 30)
 #   VELORIN_JOBS=6 ...              parallel build and test jobs (default: all processors)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-stages=${VELORIN_STAGES:-"native asan windows cross fuzz"}
+stages=${VELORIN_STAGES:-"native asan windows win32 cross fuzz"}
 fuzz_seconds=${VELORIN_FUZZ_SECONDS:-30}
 jobs=${VELORIN_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
@@ -21,6 +22,22 @@ scripts/install-deps.sh
 
 want() { [[ " $stages " == *" $1 "* ]]; }
 banner() { printf '\n===== %s =====\n' "$*"; }
+
+# The records that other builds must write byte for byte as the native build
+# does: $bytes/generated.txt, 24,576 lines from the benchmark's generator, and
+# $bytes/native/velorin.bin, the native build's conversion of it. The sample's
+# 33 records do not show every difference (x87 arithmetic on i686 gets them
+# right, and 2542 of these wrong).
+bytes=build/cross-bytes
+make_generated_records() {
+  cmake --preset native >/dev/null
+  cmake --build --preset native --target velorin-convert
+  cmake --preset bench >/dev/null
+  cmake --build --preset bench --target velorin_convert_vs_cat
+  rm -rf "$bytes" && mkdir -p "$bytes/native"
+  build/bench/bench/velorin_convert_vs_cat --generate "$bytes/generated.txt" --size-mib 3
+  build/native/tools/velorin-convert "$bytes/generated.txt" "$bytes/native"
+}
 
 if want native; then
   banner "native build and tests"
@@ -47,6 +64,25 @@ if want windows; then
   cmake --build --preset windows --target package
 fi
 
+if want win32; then
+  # What a 32-bit Windows must show, at a small cost (about 2.5 min on 2 cores,
+  # most of it the build): the conversion and converter tests, the sample's
+  # and the generated records' bytes (SSE2 arithmetic), the program's
+  # resources and labels, and the GUI scenarios that start the program,
+  # convert and draw its texts (the test preset windows-i686 chooses them),
+  # in a 32-bit Wine prefix. Only the programs these need are built.
+  banner "32-bit Windows build, a part of its tests under 32-bit Wine"
+  make_generated_records
+  cmake --preset windows-i686 -DVELORIN_GENERATED_SOURCE="$PWD/$bytes/generated.txt" \
+    -DVELORIN_GENERATED_REFERENCE="$PWD/$bytes/native/velorin.bin"
+  cmake --build --preset windows-i686 -j "$jobs" --target velorin velorin-convert conversion_tests \
+    velorin_cli_tests velorin_resource_tests velorin_gui_tests
+  ctest --preset windows-i686
+  # cpack itself packs the two programs as built; the target `package` would
+  # first build every test program too.
+  (cd build/windows-i686 && cpack)
+fi
+
 if want cross; then
   # Every test of the portable part (conversion, command-line converter,
   # wizard logic, folder check) on other processors, one qemu process per
@@ -59,22 +95,13 @@ if want cross; then
   done
 
   # The sample's velorin.bin, converted by each build under qemu, compared
-  # byte for byte with the reference. Its 33 records do not show every
-  # difference (x87 arithmetic on i686 gets them right, and 2542 of the
-  # records below wrong), so also a file of 24,576 records from the
-  # benchmark's generator, compared with the native build's bytes. x86
-  # programs choose their number readers and floor (AVX2, SSE4.1) when they
-  # run, so both files also go through qemu's processor models without them:
-  # coreduo and core2duo (neither SSE4.1 nor AVX2), Nehalem (SSE4.1, no AVX2).
+  # byte for byte with the reference, and the generated records with the
+  # native build's bytes. x86 programs choose their number readers and floor
+  # (AVX2, SSE4.1) when they run, so both files also go through qemu's
+  # processor models without them: coreduo and core2duo (neither SSE4.1 nor
+  # AVX2), Nehalem (SSE4.1, no AVX2).
   banner "the same bytes on every processor, and on x86 without AVX2 or SSE4.1"
-  cmake --preset native >/dev/null
-  cmake --build --preset native --target velorin-convert
-  cmake --preset bench >/dev/null
-  cmake --build --preset bench --target velorin_convert_vs_cat
-  bytes=build/cross-bytes
-  rm -rf "$bytes" && mkdir -p "$bytes/native"
-  build/bench/bench/velorin_convert_vs_cat --generate "$bytes/generated.txt" --size-mib 3
-  build/native/tools/velorin-convert "$bytes/generated.txt" "$bytes/native"
+  make_generated_records
   compare_bytes() {  # BUILD_DIR OUTPUT_NAME [cmake -D options...]
     local build=$1 name=$2
     shift 2

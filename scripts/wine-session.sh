@@ -33,10 +33,25 @@ set -euo pipefail
 die() { echo "wine-session: $*" >&2; exit 1; }
 
 find_wine_tools() {
-  wine64=$(command -v wine64 || true)
-  [ -n "$wine64" ] || { [ -x /usr/lib/wine/wine64 ] && wine64=/usr/lib/wine/wine64; } ||
-    die "wine64 not found (Debian: apt-get install wine wine64)"
-  wine64=$(readlink -f "$wine64")
+  arch=${VELORIN_WINE_ARCH:-win64}
+  case "$arch" in
+    win64)
+      wine64=$(command -v wine64 || true)
+      [ -n "$wine64" ] || { [ -x /usr/lib/wine/wine64 ] && wine64=/usr/lib/wine/wine64; } ||
+        die "wine64 not found (Debian: apt-get install wine wine64)"
+      wine64=$(readlink -f "$wine64")
+      keeper_compiler=x86_64-w64-mingw32-g++-posix
+      ;;
+    win32)
+      # The 32-bit loader, under the same variable: everything below runs
+      # "the session's Wine".
+      wine64=/usr/lib/wine/wine
+      [ -x "$wine64" ] ||
+        die "32-bit Wine not found (Debian: dpkg --add-architecture i386; apt-get install wine32)"
+      keeper_compiler=i686-w64-mingw32-g++-posix
+      ;;
+    *) die "VELORIN_WINE_ARCH must be win64 or win32, not $arch" ;;
+  esac
   # The server binary itself rather than Debian's wrapper script, so that the
   # process id of a server started here is the server's.
   wineserver=/usr/lib/wine/wineserver64
@@ -136,6 +151,7 @@ write_env() {
     printf "export WINEPREFIX='%s'\n" "$prefix"
     printf "export WINEDEBUG='-all'\n"
     printf "export WINEDLLOVERRIDES='mscoree,mshtml='\n"
+    printf "export WINEARCH='%s'\n" "$arch"
     printf "export DISPLAY='%s'\n" "$display"
     printf "export LANG='%s'\n" "$lang"
     printf "export LC_ALL='%s'\n" "$lang"
@@ -181,7 +197,7 @@ start_session() {
     start_xvfb "$log"
   fi
 
-  export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+  export WINEPREFIX="$prefix" WINEARCH="$arch" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
     DISPLAY="$display" LANG="$lang" LC_ALL="$lang" WINELOADER="$wine64"
   local persist=-p
   [ "$mode" = reuse ] && persist="-p${VELORIN_WINE_LINGER:-120}"
@@ -225,7 +241,7 @@ start_desktop_keeper() {
   local log=$1 source keeper="$dir/desktop-keeper.exe"
   source="$(dirname "${BASH_SOURCE[0]}")/wine-desktop-keeper.cpp"
   if [ ! "$keeper" -nt "$source" ] &&
-    ! x86_64-w64-mingw32-g++-posix -O2 -mwindows -static -o "$keeper" "$source" >>"$log" 2>&1; then
+    ! "$keeper_compiler" -O2 -mwindows -static -o "$keeper" "$source" >>"$log" 2>&1; then
     echo "wine-session: desktop keeper not built; a window may wait 10 s for Wine's desktop" >&2
     return 0
   fi

@@ -1,6 +1,6 @@
 #include "console_output.h"
 
-#include <cstdarg>
+#include <cstdio>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -100,28 +100,6 @@ bool FinishStandardOutput() noexcept {
   return flushed && !s_standardOutputFailed;
 }
 
-std::string FormatText(const char* format, ...) {
-  std::va_list arguments;
-  va_start(arguments, format);
-  std::va_list measuring;
-  va_copy(measuring, arguments);
-  const int length = std::vsnprintf(nullptr, 0, format, measuring);
-  va_end(measuring);
-  std::string text;
-  if (length > 0) {
-    // vsnprintf writes the terminating zero too; the string has room for it
-    // behind its size.
-    text.resize(static_cast<std::size_t>(length));
-    if (std::vsnprintf(text.data(), text.size() + 1, format, arguments) != length) text.clear();
-  }
-  va_end(arguments);
-  return text;
-}
-
-std::string Counted(std::uint64_t count, const char* singular, const char* plural) {
-  return std::to_string(count) + " " + (count > 1 ? plural : singular);
-}
-
 NameForm NameFormForStandardOutput() noexcept {
 #ifdef _WIN32
   const bool terminal = StandardOutputIsConsole();
@@ -129,34 +107,6 @@ NameForm NameFormForStandardOutput() noexcept {
   const bool terminal = isatty(STDOUT_FILENO) == 1;
 #endif
   return terminal ? NameForm::Visible : NameForm::AsStored;
-}
-
-bool IsShownAsEscape(unsigned char byte) noexcept {
-  if (byte < 0x20 || byte == 0x7F) return true;
-#ifdef _WIN32
-  return byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D;
-#else
-  return byte >= 0x80 && byte <= 0x9F;
-#endif
-}
-
-void AppendName(std::string& out, std::string_view bytes, NameForm form) {
-  if (form == NameForm::AsStored) {
-    out.append(bytes.data(), bytes.size());
-    return;
-  }
-  constexpr char kHexDigits[] = "0123456789abcdef";
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (IsShownAsEscape(byte)) {
-      const char escape[] = {'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0x0F]};
-      out.append(escape, sizeof escape);
-    } else {
-      out += c;
-    }
-  }
 }
 
 #ifdef _WIN32

@@ -71,11 +71,11 @@ bool StopOnInterruption() noexcept {
 
 const std::atomic<bool>& InterruptionRequested() noexcept { return s_interrupted; }
 
-int InterruptedExitStatus() noexcept {
+int InterruptionSignal() noexcept {
 #ifdef _WIN32
-  return 1;
+  return 0;
 #else
-  return s_signal != 0 ? 128 + static_cast<int>(s_signal) : 1;
+  return static_cast<int>(s_signal);
 #endif
 }
 

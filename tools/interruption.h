@@ -19,9 +19,10 @@ bool StopOnInterruption() noexcept;
 // Becomes true at the first interruption.
 const std::atomic<bool>& InterruptionRequested() noexcept;
 
-// The exit status of a run that was interrupted: 128 + the signal's number
-// on POSIX (130 for Ctrl-C), as shells expect; 1 on Windows.
-int InterruptedExitStatus() noexcept;
+// The number of the signal that interrupted the run (POSIX: SIGINT,
+// SIGTERM or SIGHUP); 0 before an interruption, and on Windows, whose
+// console events are no signals.
+int InterruptionSignal() noexcept;
 
 // A write past the file-size limit (ulimit -f) fails like any write instead
 // of ending the process (SIGXFSZ ignored); nothing to do on Windows. False

@@ -4,24 +4,33 @@
 // preview lists, a velorin.bin as a table or as CSV, and what changed between
 // two velorin.bin files.
 //
+// One table of commands (kCommands) drives the dispatch, the count of
+// operands, the usage messages and --help; every command ends in an Outcome,
+// which ExitStatus alone turns into the exit status.
+//
 // The program never calls setlocale, so every number it prints uses the C
 // locale's full stop whatever the user's settings. Every text it writes goes
 // through console_output.h (right letters on a Windows console, names made
 // harmless on a terminal).
 
-#include <cstdint>
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "comet_record.h"
 #include "console_output.h"
+#include "conversion_run.h"
 #include "csv_export.h"
-#include "element_file.h"
+#include "explorer_start.h"
 #include "interruption.h"
+#include "messages.h"
 #include "record_diff.h"
 #include "record_file.h"
 #include "record_table.h"
+#include "record_view.h"
 #include "skymap_check.h"
+#include "text_format.h"
 #include "update_checks.h"
 
 #ifndef VELORIN_VERSION
@@ -30,18 +39,59 @@
 
 namespace {
 
-constexpr int kExitSuccess = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-// --diff answers as diff(1) does: 0 same, 1 different, 2 trouble.
-constexpr int kExitDifferent = 1;
-constexpr int kExitTrouble = 2;
+using Operands = std::vector<std::string>;
 
 constexpr const char* kProgramName = "velorin-convert";
 
-// Errors go to stderr, one line each; stderr is unbuffered, so nothing is
-// lost if the program ends right after.
-void ReportError(std::string_view message) noexcept {
+// What a command ended with.
+enum class Outcome {
+  kSuccess,
+  kFailure,      // a file that cannot be read or written, an output that failed, a source refused or
+                 // (--check) not a Skymap file
+  kUsageError,   // a malformed command line: nothing was done
+  kDifferent,    // --diff: the files differ
+  kInterrupted,  // a conversion stopped by the user; velorin.bin untouched
+};
+
+struct Command {
+  const char* words;     // what the command line starts with ("--dump --csv"); "" for the conversion
+  const char* label;     // the command in messages
+  const char* operands;  // the operands as the usage line names them; null: none
+  std::size_t operandCount;
+  const char* operandsMeaning;  // what the operands are, for the message of a wrong count
+  // The operands may follow "--", and an option before them is unknown (the
+  // conversion, whose SOURCE may begin with a dash).
+  bool takesSeparator;
+  // --diff answers as diff(1) does: 0 same, 1 different, 2 trouble.
+  bool answersAsDiff;
+  // Its paragraph of --help (of one line: on the usage line); null: not
+  // listed, as a second name of a command that is.
+  const char* help;
+  Outcome (*run)(const Operands& operands);
+};
+
+// The one place that decides the numbers.
+int ExitStatus(Outcome outcome, const Command& command) noexcept {
+  switch (outcome) {
+    case Outcome::kSuccess:
+      return 0;
+    case Outcome::kFailure:
+      return command.answersAsDiff ? 2 : 1;
+    case Outcome::kUsageError:
+      return 2;
+    case Outcome::kDifferent:
+      return 1;
+    case Outcome::kInterrupted: {
+      // 128 + the signal's number (130 for Ctrl-C), as shells expect;
+      // Windows's console events are no signals.
+      const int signal = velorin::InterruptionSignal();
+      return signal != 0 ? 128 + signal : 1;
+    }
+  }
+  return 1;
+}
+
+void WriteErrorLine(std::string_view message) noexcept {
   std::string line(message);
   line += '\n';
   velorin::WriteStandardError(line);
@@ -49,84 +99,25 @@ void ReportError(std::string_view message) noexcept {
 
 // Whatever went to stdout must have reached it (a full disk behind a
 // redirection, a closed pipe): a script must not take a cut table for a
-// whole one.
-int FinishStdout(int exitCode) noexcept {
-  if (!velorin::FinishStandardOutput()) {
-    ReportError(velorin::kStandardOutputWriteError);
-    return kExitFailure;
-  }
-  return exitCode;
+// whole one. The first time it has not, standard error says so.
+bool StandardOutputComplete() noexcept {
+  static bool s_reported = false;
+  if (velorin::FinishStandardOutput()) return true;
+  if (!s_reported) WriteErrorLine(velorin::kStandardOutputWriteError);
+  s_reported = true;
+  return false;
 }
 
-#ifdef _WIN32
-constexpr const char* kInterruptedExitText =
-    "Une conversion interrompue (Ctrl-C, fermeture de la fenêtre) laisse\n"
-    "velorin.bin tel qu'il était et se termine avec le code 1.\n";
-#else
-constexpr const char* kInterruptedExitText =
-    "Une conversion interrompue (Ctrl-C, SIGTERM, SIGHUP) laisse velorin.bin tel\n"
-    "qu'il était et se termine avec le code 128 + le numéro du signal (130 pour\n"
-    "Ctrl-C).\n";
-#endif
-
-int ShowHelp() noexcept {
-  velorin::WriteStandardOutput(velorin::FormatText(
-      "Utilisation :\n"
-      "  %s [--force] SOURCE DOSSIER\n"
-      "      Convertit le fichier d'éléments cométaires SOURCE (format Skymap,\n"
-      "      une comète par ligne) en DOSSIER%cvelorin.bin : un enregistrement de\n"
-      "      129 octets par ligne lue. Un velorin.bin existant n'est remplacé\n"
-      "      qu'une fois le nouveau fichier entièrement écrit ; le nombre de\n"
-      "      comètes nouvelles, supprimées, modifiées et inchangées par rapport\n"
-      "      à lui est alors affiché. Un SOURCE qui n'est pas au format Skymap\n"
-      "      (une autre disposition de la liste des comètes, une page web, un\n"
-      "      fichier vide ou binaire) est refusé et rien n'est écrit ; --force,\n"
-      "      placé avant SOURCE, le convertit quand même.\n"
-      "  %s --check SOURCE\n"
-      "      Dit si SOURCE est au format Skymap, combien il compte de comètes et\n"
-      "      quelles sont ses premières lignes hors format, avec leur numéro.\n"
-      "      Code de sortie : 0 pour un fichier Skymap, 1 sinon.\n"
-      "  %s --names SOURCE\n"
-      "      Affiche les noms de comètes de SOURCE, un par ligne lue, tels que\n"
-      "      l'assistant les présente.\n"
-      "  %s --dump FICHIER\n"
-      "      Affiche un fichier velorin.bin sous forme de tableau : numéro, nom,\n"
-      "      jour julien du périhélie et sa date, q ou a, e et les valeurs des\n"
-      "      colonnes 88, 97, 106, 115 et 121. Les dates suivent le calendrier\n"
-      "      grégorien à partir du 15 octobre 1582 et le calendrier julien avant ;\n"
-      "      les années sont astronomiques (0 = 1 av. J.-C.).\n"
-      "  %s --dump --csv FICHIER\n"
-      "      Les mêmes valeurs en CSV (RFC 4180 : virgules, fins de ligne CR LF,\n"
-      "      une ligne d'en-tête), le nom en UTF-8 et la date en ISO 8601. Chaque\n"
-      "      nombre est écrit sous la forme la plus courte qui relue redonne\n"
-      "      exactement le même double ; les infinis s'écrivent inf et -inf, et\n"
-      "      toute valeur non numérique (NaN) s'écrit nan.\n"
-      "  %s --diff ANCIEN NOUVEAU\n"
-      "      Compare deux fichiers velorin.bin, comète par comète (appariées par\n"
-      "      leur nom) : une ligne par comète nouvelle, supprimée ou modifiée,\n"
-      "      avec les champs modifiés et leurs deux valeurs. Code de sortie comme\n"
-      "      diff : 0 sans différence, 1 s'il y en a, 2 en cas de problème.\n"
-      "  %s --help       Affiche cette aide.\n"
-      "  %s --version    Affiche la version.\n"
-      "\n"
-      "Un SOURCE qui commence par un tiret se donne après \"--\" :\n"
-      "  %s [--force] -- SOURCE DOSSIER\n"
-      "\n"
-      "Code de sortie : 0 en cas de succès, 1 en cas d'échec, 2 si la commande\n"
-      "est mal formée.\n%s",
-      kProgramName, velorin::kPathSeparator, kProgramName, kProgramName, kProgramName,
-      kProgramName, kProgramName, kProgramName, kProgramName, kProgramName,
-      kInterruptedExitText));
-  return FinishStdout(kExitSuccess);
+// Errors go to stderr, one line each, after what went to stdout before;
+// stderr is unbuffered, so nothing is lost if the program ends right after.
+void ReportError(std::string_view message) noexcept {
+  StandardOutputComplete();
+  WriteErrorLine(message);
 }
 
-int ShowVersion() noexcept {
-  velorin::WriteStandardOutput(velorin::FormatText("%s %s\n", kProgramName, VELORIN_VERSION));
-  return FinishStdout(kExitSuccess);
-}
-
-int UsageError(const char* problem, std::string_view detail = {}) noexcept {
-  std::string message = velorin::FormatText("%s : %s", kProgramName, problem);
+Outcome UsageError(std::string_view problem, std::string_view detail = {}) noexcept {
+  std::string message = velorin::FormatText("%s : ", kProgramName);
+  message += problem;
   if (!detail.empty()) {
     message += " « ";
     message += detail;
@@ -134,8 +125,48 @@ int UsageError(const char* problem, std::string_view detail = {}) noexcept {
   }
   message += velorin::FormatText(".\nEssayez « %s --help » pour plus d'informations.\n", kProgramName);
   velorin::WriteStandardError(message);
-  return kExitUsage;
+  return Outcome::kUsageError;
 }
+
+// Standard output as the views of records/ write to it: the program's
+// texts, or the CSV's UTF-8 bytes.
+class StandardOutputText final : public velorin::TextOutput {
+ public:
+  enum class Encoding { ProgramText, Utf8 };
+  explicit StandardOutputText(Encoding encoding) noexcept : m_encoding(encoding) {}
+
+  bool Write(std::string_view text) noexcept override {
+    return m_encoding == Encoding::Utf8 ? velorin::WriteStandardOutputUtf8(text)
+                                        : velorin::WriteStandardOutput(text);
+  }
+
+ private:
+  Encoding m_encoding;
+};
+
+// The one way the commands that read a velorin.bin show it: read record by
+// record as it comes (a pipe's records too, whose end is known only when it
+// comes), the view's text to standard output, a problem to standard error.
+// The rows shown before a problem are those of the whole records read; the
+// message and the outcome say that they are not the file's.
+Outcome ShowRecords(const std::string& path, velorin::RecordView& view, StandardOutputText::Encoding encoding) {
+  StandardOutputText output(encoding);
+  std::string problem;
+  switch (velorin::ShowRecordFile(path, view, output, problem)) {
+    case velorin::ViewOutcome::Shown:
+      return Outcome::kSuccess;
+    case velorin::ViewOutcome::FileProblem:
+      ReportError(problem);
+      return Outcome::kFailure;
+    case velorin::ViewOutcome::OutputFailed:
+      StandardOutputComplete();
+      return Outcome::kFailure;
+  }
+  return Outcome::kFailure;
+}
+
+// ---------------------------------------------------------------------------
+// The commands.
 
 // After the count: what the new records changed, when they replaced a
 // velorin.bin that could be read.
@@ -144,12 +175,11 @@ void ReportComparison(velorin::RecordFileStatus previous, const velorin::RecordC
   if (previous == velorin::RecordFileStatus::Readable) {
     velorin::WriteStandardOutput(velorin::ComparisonSummary(comparison.Counts()) + "\n");
   } else if (previous != velorin::RecordFileStatus::Absent) {
-    velorin::FinishStandardOutput();
     ReportError("Pas de comparaison avec le fichier précédent : " + problem);
   }
 }
 
-int Convert(const std::string& sourcePath, const std::string& destinationFolder, bool force) noexcept {
+Outcome Convert(const std::string& sourcePath, const std::string& destinationFolder, bool force) noexcept {
   // An empty folder would put velorin.bin at the root of the file system
   // (of the current drive on Windows): surely not what was meant.
   if (destinationFolder.empty()) return UsageError("le DOSSIER de destination est vide");
@@ -174,12 +204,11 @@ int Convert(const std::string& sourcePath, const std::string& destinationFolder,
   if (result == velorin::ConversionResult::Declined) {
     ReportError(velorin::RefusalMessage(sourcePath, recogniser.Layout(), recordFilePath,
                                         report.previousFileExisted));
-    return kExitFailure;
+    return Outcome::kFailure;
   }
   if (result != velorin::ConversionResult::Completed) {
     ReportError(velorin::ConversionMessage(result, sourcePath, destinationFolder, report));
-    return result == velorin::ConversionResult::Interrupted ? velorin::InterruptedExitStatus()
-                                                            : kExitFailure;
+    return result == velorin::ConversionResult::Interrupted ? Outcome::kInterrupted : Outcome::kFailure;
   }
   // The count of this run's records: another run may have replaced
   // velorin.bin since.
@@ -187,55 +216,36 @@ int Convert(const std::string& sourcePath, const std::string& destinationFolder,
                                                 "enregistrements écrits") +
                                " dans " + recordFilePath + "\n");
   ReportComparison(previous, comparison, comparisonProblem);
-  return FinishStdout(kExitSuccess);
+  return Outcome::kSuccess;
 }
 
+Outcome ConvertUnlessNotSkymap(const Operands& operands) { return Convert(operands[0], operands[1], false); }
+
+Outcome ConvertForced(const Operands& operands) { return Convert(operands[0], operands[1], true); }
+
 // The verdict on a source, without converting it.
-int CheckSource(const std::string& sourcePath) noexcept {
+Outcome CheckSource(const Operands& operands) {
+  const std::string& sourcePath = operands[0];
   velorin::SkymapRecogniser recogniser;
   switch (velorin::CheckElementFile(sourcePath, recogniser)) {
     case velorin::ReadOutcome::Completed:
       break;
     case velorin::ReadOutcome::OpenFailed:
-      ReportError("Erreur de l'ouverture du fichier " + sourcePath);
-      return kExitFailure;
+      ReportError(velorin::OpenFailedMessage(sourcePath));
+      return Outcome::kFailure;
     case velorin::ReadOutcome::ReadFailed:
-      ReportError("Erreur de lecture du fichier " + sourcePath);
-      return kExitFailure;
+      ReportError(velorin::ReadFailedMessage(sourcePath));
+      return Outcome::kFailure;
   }
   velorin::WriteStandardOutput(velorin::CheckReport(sourcePath, recogniser));
-  return FinishStdout(recogniser.IsSkymapFile() ? kExitSuccess : kExitFailure);
-}
-
-int CompareRecordFiles(const std::string& previousPath, const std::string& newPath) noexcept {
-  std::string problem;
-  const velorin::DiffOutcome outcome = velorin::DiffRecordFiles(
-      previousPath, newPath, velorin::NameFormForStandardOutput(), velorin::WriteStandardOutput,
-      problem);
-  if (outcome == velorin::DiffOutcome::Trouble) {
-    velorin::FinishStandardOutput();
-    ReportError(problem);
-    return kExitTrouble;
-  }
-  if (FinishStdout(kExitSuccess) != kExitSuccess) return kExitTrouble;
-  return outcome == velorin::DiffOutcome::Differences ? kExitDifferent : kExitSuccess;
-}
-
-int DumpRecordFileAsCsv(const std::string& path) noexcept {
-  std::string problem;
-  const velorin::CsvOutcome outcome = velorin::WriteRecordFileAsCsv(
-      path, velorin::NameFormForStandardOutput(), velorin::WriteStandardOutputUtf8, problem);
-  if (outcome == velorin::CsvOutcome::Written) return FinishStdout(kExitSuccess);
-  // The rows before the problem are out; the exit code says they are not all.
-  if (outcome == velorin::CsvOutcome::FileProblem) FinishStdout(kExitFailure);
-  ReportError(problem);
-  return kExitFailure;
+  return recogniser.IsSkymapFile() ? Outcome::kSuccess : Outcome::kFailure;
 }
 
 // One name per line: the same reader and the same column as the wizard's
 // preview, so the lines match the records. The bytes stand as in the file,
 // except on a terminal, which must not be steered by a name.
-int ListNames(const std::string& sourcePath) noexcept {
+Outcome ListNames(const Operands& operands) {
+  const std::string& sourcePath = operands[0];
   const velorin::NameForm form = velorin::NameFormForStandardOutput();
   std::string text;
   const velorin::ReadOutcome outcome =
@@ -247,63 +257,212 @@ int ListNames(const std::string& sourcePath) noexcept {
       });
   switch (outcome) {
     case velorin::ReadOutcome::Completed:
-      return FinishStdout(kExitSuccess);
+      return Outcome::kSuccess;
     case velorin::ReadOutcome::OpenFailed:
-      ReportError("Erreur de l'ouverture du fichier " + sourcePath);
-      return kExitFailure;
+      ReportError(velorin::OpenFailedMessage(sourcePath));
+      return Outcome::kFailure;
     case velorin::ReadOutcome::ReadFailed:
       break;
   }
-  // The names before the error are out already; the exit code says the
+  // The names before the error are out already; the outcome says that the
   // list is incomplete.
-  FinishStdout(kExitFailure);
-  ReportError("Erreur de lecture du fichier " + sourcePath);
-  return kExitFailure;
+  ReportError(velorin::ReadFailedMessage(sourcePath));
+  return Outcome::kFailure;
 }
 
-// The table of the records of the file at `path`, read one by one as they
-// come: a pipe's too, whose end is known only when it comes.
-int DumpRecordFile(const std::string& path) noexcept {
-  velorin::RecordFileReader reader(path);
-  // A regular file is checked before the first row: a table of a file that
-  // is not a record file would look plausible and mean nothing.
-  if (reader.Status() != velorin::RecordFileStatus::Readable) {
-    ReportError(reader.ProblemMessage(path));
-    return kExitFailure;
-  }
-  const velorin::NameForm form = velorin::NameFormForStandardOutput();
-  std::string text;
-  velorin::AppendRecordTableHeading(text);
-  if (!velorin::WriteStandardOutput(text)) return FinishStdout(kExitFailure);
-  velorin::CometRecordBytes bytes{};
-  for (std::uint64_t index = 0; reader.Next(bytes); ++index) {
-    text.clear();
-    velorin::AppendRecordTableRow(text, static_cast<std::size_t>(index),
-                                  velorin::DecodeCometRecord(bytes), form);
-    if (!velorin::WriteStandardOutput(text)) return FinishStdout(kExitFailure);
-  }
-  if (reader.Status() != velorin::RecordFileStatus::Readable) {
-    // The rows shown are those of the complete records read; the exit code
-    // and the message say that the table is not the file's.
-    FinishStdout(kExitFailure);
-    ReportError(reader.ProblemMessage(path));
-    return kExitFailure;
-  }
-  return FinishStdout(kExitSuccess);
+Outcome DumpRecordFile(const Operands& operands) {
+  velorin::RecordTableView table(velorin::NameFormForStandardOutput());
+  return ShowRecords(operands[0], table, StandardOutputText::Encoding::ProgramText);
 }
 
-bool IsOption(std::string_view argument) noexcept {
-  return argument.size() > 1 && argument[0] == '-';
+Outcome DumpRecordFileAsCsv(const Operands& operands) {
+  velorin::CsvView csv(velorin::NameFormForStandardOutput());
+  return ShowRecords(operands[0], csv, StandardOutputText::Encoding::Utf8);
 }
 
-// The operands of a conversion: SOURCE DOSSIER, or -- SOURCE DOSSIER.
-int ConvertOperands(int count, char** operands, bool force) noexcept {
-  const char* wanted = "la conversion attend deux arguments : SOURCE et DOSSIER";
-  if (count >= 1 && std::string_view(operands[0]) == "--") {
-    return count == 3 ? Convert(operands[1], operands[2], force) : UsageError(wanted);
+Outcome CompareRecordFiles(const Operands& operands) {
+  // The previous file is read whole first; the new one is shown as it comes.
+  velorin::RecordComparison comparison;
+  std::string problem;
+  if (comparison.LoadPrevious(operands[0], problem) != velorin::RecordFileStatus::Readable) {
+    ReportError(problem);
+    return Outcome::kFailure;
   }
-  if (count >= 1 && IsOption(operands[0])) return UsageError("option inconnue", operands[0]);
-  return count == 2 ? Convert(operands[0], operands[1], force) : UsageError(wanted);
+  velorin::DiffView diff(comparison, velorin::NameFormForStandardOutput());
+  const Outcome shown = ShowRecords(operands[1], diff, StandardOutputText::Encoding::ProgramText);
+  if (shown != Outcome::kSuccess) return shown;
+  return diff.FoundDifferences() ? Outcome::kDifferent : Outcome::kSuccess;
+}
+
+Outcome ShowHelp(const Operands&);
+
+Outcome ShowVersion(const Operands&) {
+  velorin::WriteStandardOutput(velorin::FormatText("%s %s\n", kProgramName, VELORIN_VERSION));
+  return Outcome::kSuccess;
+}
+
+constexpr const char* kConversionOperands = "SOURCE et DOSSIER";
+constexpr const char* kSourceOperand = "le fichier source";
+constexpr const char* kRecordFileOperand = "le fichier velorin.bin";
+
+// In the order of --help. Each entry: words, label, operands, their count
+// and meaning, takes "--", answers as diff, help, run.
+const Command kCommands[] = {
+    {"", "la conversion", "[--force] SOURCE DOSSIER", 2, kConversionOperands, true, false,
+     "      Convertit le fichier d'éléments cométaires SOURCE (format Skymap,\n"
+     "      une comète par ligne) en DOSSIER" VELORIN_PATH_SEPARATOR "velorin.bin : un enregistrement de\n"
+     "      129 octets par ligne lue. Un velorin.bin existant n'est remplacé\n"
+     "      qu'une fois le nouveau fichier entièrement écrit ; le nombre de\n"
+     "      comètes nouvelles, supprimées, modifiées et inchangées par rapport\n"
+     "      à lui est alors affiché. Un SOURCE qui n'est pas au format Skymap\n"
+     "      (une autre disposition de la liste des comètes, une page web, un\n"
+     "      fichier vide ou binaire) est refusé et rien n'est écrit ; --force,\n"
+     "      placé avant SOURCE, le convertit quand même.\n",
+     ConvertUnlessNotSkymap},
+    {"--force", "la conversion", "SOURCE DOSSIER", 2, kConversionOperands, true, false, nullptr, ConvertForced},
+    {"--check", "--check", "SOURCE", 1, kSourceOperand, false, false,
+     "      Dit si SOURCE est au format Skymap, combien il compte de comètes et\n"
+     "      quelles sont ses premières lignes hors format, avec leur numéro.\n"
+     "      Code de sortie : 0 pour un fichier Skymap, 1 sinon.\n",
+     CheckSource},
+    {"--names", "--names", "SOURCE", 1, kSourceOperand, false, false,
+     "      Affiche les noms de comètes de SOURCE, un par ligne lue, tels que\n"
+     "      l'assistant les présente.\n",
+     ListNames},
+    {"--dump", "--dump", "FICHIER", 1, kRecordFileOperand, false, false,
+     "      Affiche un fichier velorin.bin sous forme de tableau : numéro, nom,\n"
+     "      jour julien du périhélie et sa date, q ou a, e, puis les nombres des\n"
+     "      colonnes 88 à 125 de la source : argument du périhélie, longitude du\n"
+     "      nœud ascendant, inclinaison, magnitude absolue et paramètre de pente.\n"
+     "      Les dates suivent le calendrier grégorien à partir du 15 octobre 1582\n"
+     "      et le calendrier julien avant ; les années sont astronomiques\n"
+     "      (0 = 1 av. J.-C.).\n",
+     DumpRecordFile},
+    {"--dump --csv", "--dump --csv", "FICHIER", 1, kRecordFileOperand, false, false,
+     "      Les mêmes valeurs en CSV (RFC 4180 : virgules, fins de ligne CR LF,\n"
+     "      une ligne d'en-tête), le nom en UTF-8 et la date en ISO 8601. Chaque\n"
+     "      nombre est écrit sous la forme la plus courte qui relue redonne\n"
+     "      exactement le même double ; les infinis s'écrivent inf et -inf, et\n"
+     "      toute valeur non numérique (NaN) s'écrit nan.\n",
+     DumpRecordFileAsCsv},
+    {"--diff", "--diff", "ANCIEN NOUVEAU", 2, "l'ancien et le nouveau velorin.bin", false, true,
+     "      Compare deux fichiers velorin.bin, comète par comète (appariées par\n"
+     "      leur nom) : une ligne par comète nouvelle, supprimée ou modifiée,\n"
+     "      avec les champs modifiés et leurs deux valeurs. Code de sortie comme\n"
+     "      diff : 0 sans différence, 1 s'il y en a, 2 en cas de problème.\n",
+     CompareRecordFiles},
+    {"--help", "--help", nullptr, 0, nullptr, false, false, "Affiche cette aide.", ShowHelp},
+    {"-h", "--help", nullptr, 0, nullptr, false, false, nullptr, ShowHelp},
+    {"--version", "--version", nullptr, 0, nullptr, false, false, "Affiche la version.", ShowVersion},
+};
+
+const Command& TheConversion() noexcept { return kCommands[0]; }
+
+#ifdef _WIN32
+constexpr const char* kInterruptedExitText =
+    "Une conversion interrompue (Ctrl-C, fermeture de la fenêtre) laisse\n"
+    "velorin.bin tel qu'il était et se termine avec le code 1.\n";
+#else
+constexpr const char* kInterruptedExitText =
+    "Une conversion interrompue (Ctrl-C, SIGTERM, SIGHUP) laisse velorin.bin tel\n"
+    "qu'il était et se termine avec le code 128 + le numéro du signal (130 pour\n"
+    "Ctrl-C).\n";
+#endif
+
+// The usage line of a command, after the program's name.
+std::string UsageOf(const Command& command) {
+  std::string usage = command.words;
+  if (command.operands != nullptr) {
+    if (!usage.empty()) usage += ' ';
+    usage += command.operands;
+  }
+  return usage;
+}
+
+Outcome ShowHelp(const Operands&) {
+  // A help of one line stands on the usage line, in this column.
+  constexpr std::size_t kShortHelpColumn = 13;
+  std::string help = "Utilisation :\n";
+  for (const Command& command : kCommands) {
+    if (command.help == nullptr) continue;
+    const std::string_view paragraph = command.help;
+    help += velorin::FormatText("  %s ", kProgramName);
+    if (paragraph.find('\n') == std::string_view::npos) {
+      velorin::AppendPadded(help, UsageOf(command), kShortHelpColumn, velorin::Alignment::Left);
+      help += paragraph;
+      help += '\n';
+    } else {
+      help += UsageOf(command);
+      help += '\n';
+      help += paragraph;
+    }
+  }
+  help += velorin::FormatText(
+      "\nUn SOURCE qui commence par un tiret se donne après \"--\" :\n"
+      "  %s [--force] -- SOURCE DOSSIER\n"
+      "\n"
+      "Code de sortie : 0 en cas de succès, 1 en cas d'échec, 2 si la commande\n"
+      "est mal formée.\n%s",
+      kProgramName, kInterruptedExitText);
+  velorin::WriteStandardOutput(help);
+  return Outcome::kSuccess;
+}
+
+// Whether `arguments` begin with `words` (a command's words, a blank between
+// two); `wordCount` tells how many words those are.
+bool StartsWith(const std::vector<std::string_view>& arguments, std::string_view words,
+                std::size_t& wordCount) noexcept {
+  wordCount = 0;
+  while (!words.empty()) {
+    const std::size_t blank = words.find(' ');
+    const std::string_view word = words.substr(0, blank);
+    if (wordCount >= arguments.size() || arguments[wordCount] != word) return false;
+    ++wordCount;
+    words = blank == std::string_view::npos ? std::string_view() : words.substr(blank + 1);
+  }
+  return true;
+}
+
+// The command whose words begin the command line, the longest if several
+// do ("--dump --csv" before "--dump"); the conversion, which has no word,
+// when none does.
+const Command& CommandOf(const std::vector<std::string_view>& arguments, std::size_t& wordCount) noexcept {
+  const Command* found = &TheConversion();
+  wordCount = 0;
+  for (const Command& command : kCommands) {
+    std::size_t words = 0;
+    if (StartsWith(arguments, command.words, words) && words > wordCount) {
+      found = &command;
+      wordCount = words;
+    }
+  }
+  return *found;
+}
+
+bool IsOption(std::string_view argument) noexcept { return argument.size() > 1 && argument[0] == '-'; }
+
+std::string WrongCountMessage(const Command& command) {
+  std::string message = command.label;
+  if (command.operandCount == 0) return message + " s'emploie seul";
+  message += command.operandCount == 1 ? " attend un seul argument : " : " attend deux arguments : ";
+  return message + command.operandsMeaning;
+}
+
+Outcome Run(const Command& command, Operands operands) {
+  if (command.takesSeparator && !operands.empty()) {
+    if (operands[0] == "--") {
+      operands.erase(operands.begin());
+    } else if (IsOption(operands[0])) {
+      return UsageError("option inconnue", operands[0]);
+    }
+  }
+  if (operands.size() != command.operandCount) return UsageError(WrongCountMessage(command));
+  const Outcome outcome = command.run(operands);
+  // Also after a failure, whose output (a --check report, the rows before a
+  // problem) must be out, or said not to be.
+  const bool complete = StandardOutputComplete();
+  const bool answered = outcome == Outcome::kSuccess || outcome == Outcome::kDifferent;
+  return answered && !complete ? Outcome::kFailure : outcome;
 }
 
 }  // namespace
@@ -312,37 +471,18 @@ int main(int argc, char** argv) {
   // Output past the file-size limit is then a write failure with its
   // message; if the system refuses, such a write still ends the program.
   velorin::FailWritesPastTheFileSizeLimit();
-  if (argc < 2) return UsageError("arguments manquants");
-  const std::string_view first = argv[1];
-  const int operands = argc - 2;
-  if (first == "--help" || first == "-h") {
-    return operands == 0 ? ShowHelp() : UsageError("--help s'emploie seul");
+  if (argc < 2 && velorin::AloneOnAVisibleConsole()) {
+    // Opened from Explorer, on a console window of its own that closes when
+    // the program ends: the help, read before a key closes it.
+    const std::vector<std::string_view> helpArguments{"--help"};
+    std::size_t helpWords = 0;
+    const Command& help = CommandOf(helpArguments, helpWords);
+    return velorin::WaitForAKeyAfter(ExitStatus(Run(help, Operands()), help));
   }
-  if (first == "--version") {
-    return operands == 0 ? ShowVersion() : UsageError("--version s'emploie seul");
-  }
-  if (first == "--names") {
-    return operands == 1 ? ListNames(argv[2])
-                         : UsageError("--names attend un seul argument : le fichier source");
-  }
-  if (first == "--dump" && operands >= 1 && std::string_view(argv[2]) == "--csv") {
-    return operands == 2
-               ? DumpRecordFileAsCsv(argv[3])
-               : UsageError("--dump --csv attend un seul argument : le fichier velorin.bin");
-  }
-  if (first == "--dump") {
-    return operands == 1 ? DumpRecordFile(argv[2])
-                         : UsageError("--dump attend un seul argument : le fichier velorin.bin");
-  }
-  if (first == "--check") {
-    return operands == 1 ? CheckSource(argv[2])
-                         : UsageError("--check attend un seul argument : le fichier source");
-  }
-  if (first == "--diff") {
-    return operands == 2
-               ? CompareRecordFiles(argv[2], argv[3])
-               : UsageError("--diff attend deux arguments : l'ancien et le nouveau velorin.bin");
-  }
-  if (first == "--force") return ConvertOperands(operands, argv + 2, true);
-  return ConvertOperands(argc - 1, argv + 1, false);
+  if (argc < 2) return ExitStatus(UsageError("arguments manquants"), TheConversion());
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  std::size_t wordCount = 0;
+  const Command& command = CommandOf(arguments, wordCount);
+  const Operands operands(arguments.begin() + static_cast<std::ptrdiff_t>(wordCount), arguments.end());
+  return ExitStatus(Run(command, operands), command);
 }

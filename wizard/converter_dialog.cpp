@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "element_file.h"
 #include "file_dialog.h"
 #include "file_dialog_message.h"
 #include "icon_position.h"
+#include "messages.h"
 #include "name_preview.h"
 #include "resource.h"
 #include "select_folder_dialog.h"
@@ -73,11 +73,10 @@ class DialogControls final : public velorin::WizardControls {
   CDialog& m_dialog;
 };
 
-// Appends the preview's names to the list box. The list does not repaint
-// while it fills, and its storage grows in steps as large as the list
-// already is (at least kStorageStep entries), so that a file of many
-// thousand lines fills at once, also after earlier browses; it repaints
-// once at the end.
+// The preview's names in the list box, in place of those it held. The list
+// does not repaint while it fills, and its storage grows in steps as large
+// as the list already is (at least kStorageStep entries), so that a file of
+// many thousand lines fills at once; it repaints once at the end.
 class ListBoxNames final : public velorin::NameListSink {
  public:
   explicit ListBoxNames(CListBox& list) noexcept : m_list(list) { m_list.SetRedraw(FALSE); }
@@ -87,6 +86,12 @@ class ListBoxNames final : public velorin::NameListSink {
   }
   ListBoxNames(const ListBoxNames&) = delete;
   ListBoxNames& operator=(const ListBoxNames&) = delete;
+
+  void RemoveAll() noexcept override {
+    // LB_RESETCONTENT "does not return a value"; nothing to check.
+    m_list.SendMessage(LB_RESETCONTENT);
+    m_reserved = 0;
+  }
 
   void AddName(const char* name) noexcept override {
     if (m_reserved == 0) {
@@ -111,16 +116,18 @@ class ListBoxNames final : public velorin::NameListSink {
 };
 
 // False when the source is clearly not a Skymap file and the user, asked,
-// does not want velorin.bin built from it. A source that cannot be read goes
-// on to the conversion, which reports it.
-bool SourceMayBeConverted(const std::string& sourcePath) {
+// does not want velorin.bin built from it in `destinationFolder` (the
+// question says what Yes would replace there). A source that cannot be read
+// goes on to the conversion, which reports it.
+bool SourceMayBeConverted(const std::string& sourcePath, const std::string& destinationFolder) {
   velorin::SkymapRecogniser recogniser;
   if (velorin::CheckElementFile(sourcePath, recogniser) != velorin::ReadOutcome::Completed) return true;
   const velorin::SourceLayout layout = recogniser.Layout();
   if (layout == velorin::SourceLayout::Skymap) return true;
-  const std::string question = velorin::NotSkymapQuestion(sourcePath, layout);
-  return ShowMessageNaming(question, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, {sourcePath}) ==
-         IDYES;
+  const std::string question = velorin::NotSkymapQuestion(
+      sourcePath, layout, velorin::RecordsToBeReplaced(destinationFolder));
+  return ShowMessageNaming(question, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2,
+                           {sourcePath}) == IDYES;
 }
 
 // After a run of `dialog` that chose nothing: a failure (not Cancel) is told
@@ -193,7 +200,7 @@ void CConverterDialog::OnCreateDataFile() {
   GetDlgItemText(IDC_DESTINATION_FOLDER, destination, CodePage::kAnsi);
   const std::string sourcePath = ToStdString(source);
   const std::string destinationFolder = ToStdString(destination);
-  if (!SourceMayBeConverted(sourcePath)) return;
+  if (!SourceMayBeConverted(sourcePath, destinationFolder)) return;
 
   velorin::ConversionReport report;
   const velorin::ConversionResult result =
@@ -239,14 +246,14 @@ void CConverterDialog::OnBrowseSource() {
   GetDlgItemText(IDC_SOURCE_PATH, source, CodePage::kAnsi);
   const std::string sourcePath = ToStdString(source);
 
-  velorin::PreviewOutcome outcome;
+  velorin::ReadOutcome outcome;
   {
     ListBoxNames names(m_list);
     outcome = velorin::ListCometNames(sourcePath, names);
   }
-  // A file that cannot be opened adds nothing; one whose reading fails
-  // part-way keeps the names read before, and the message says so.
-  if (outcome != velorin::PreviewOutcome::Completed) {
+  // A file that cannot be opened leaves the list empty; one whose reading
+  // fails part-way shows the names read before, and the message says so.
+  if (outcome != velorin::ReadOutcome::Completed) {
     ShowMessageNaming(velorin::PreviewMessage(outcome, sourcePath), MB_OK, {sourcePath});
   }
 }

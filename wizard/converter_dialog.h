@@ -30,7 +30,8 @@ class CConverterDialog : public CDialog {
   void OnNext();
   void OnPrevious();
   // The source file from the open-file dialog into 1001, and its comet
-  // names appended to the list. A dialog that fails (rather than being
+  // names in the list in place of those it held (none when the file cannot
+  // be opened). A dialog that fails (rather than being
   // cancelled) is reported in a message box, and nothing changes.
   void OnBrowseSource();
   // The destination folder from the folder picker into 1003; a failure of

@@ -5,46 +5,34 @@
 #include <string_view>
 
 #include "comet_record.h"
-#include "element_file.h"
+#include "messages.h"
+#include "skymap_columns.h"
 #include "wizard_texts.h"
 
 namespace velorin {
 
-namespace {
-
-constexpr std::size_t kNameWidth = 47;
-
-}  // namespace
-
-PreviewOutcome ListCometNames(const std::string& path, NameListSink& names) noexcept {
-  const ReadOutcome outcome = ForEachElementLine(path, [&names](std::string_view line) {
+ReadOutcome ListCometNames(const std::string& path, NameListSink& names) noexcept {
+  // Before the file is opened: a file that cannot be read must not leave
+  // the names of another standing as if they were its own.
+  names.RemoveAll();
+  return ForEachElementLine(path, [&names](std::string_view line) {
     const std::string_view name = CometName(line);
-    char text[kNameWidth + 1];
-    const std::size_t length = std::min(name.size(), kNameWidth);
+    char text[kNameColumns.count + 1];
+    const std::size_t length = std::min(name.size(), kNameColumns.count);
     std::memcpy(text, name.data(), length);
     text[length] = '\0';
     names.AddName(text);
   });
-  switch (outcome) {
-    case ReadOutcome::Completed:
-      return PreviewOutcome::Completed;
-    case ReadOutcome::OpenFailed:
-      return PreviewOutcome::OpenFailed;
-    case ReadOutcome::ReadFailed:
-      return PreviewOutcome::ReadFailed;
-  }
-  return PreviewOutcome::ReadFailed;
 }
 
-std::string PreviewMessage(PreviewOutcome outcome, const std::string& path) {
+std::string PreviewMessage(ReadOutcome outcome, const std::string& path) {
   switch (outcome) {
-    case PreviewOutcome::Completed:
+    case ReadOutcome::Completed:
       return std::string();
-    case PreviewOutcome::OpenFailed:
-      // The same words as the conversion's, which meets the same file.
-      return ConversionMessage(ConversionResult::SourceOpenFailed, path, std::string());
-    case PreviewOutcome::ReadFailed:
-      return kPreviewReadFailedPrefix + path + kPreviewPartialNote;
+    case ReadOutcome::OpenFailed:
+      return OpenFailedMessage(path);
+    case ReadOutcome::ReadFailed:
+      return ReadFailedMessage(path) + kPreviewPartialNote;
   }
   return std::string();
 }

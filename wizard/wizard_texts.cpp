@@ -46,7 +46,6 @@ const char kEmptyDestinationMessage[] = "Veuillez spécifier le répertoire dest
 
 const char kConversionCompletedText[] = "Conversion terminée.";
 
-const char kPreviewReadFailedPrefix[] = "Erreur de lecture du fichier ";
 const char kPreviewPartialNote[] = "\nLa liste ne montre que les noms lus avant l'erreur.";
 
 }  // namespace velorin

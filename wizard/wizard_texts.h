@@ -25,9 +25,7 @@ extern const char kEmptyDestinationMessage[];
 // The panel's text once a conversion has completed.
 extern const char kConversionCompletedText[];
 
-// Start of the message for a source file whose reading failed part-way
-// during the name preview; the path follows it, then kPreviewPartialNote.
-extern const char kPreviewReadFailedPrefix[];
+// What follows the read error of a source file during the name preview.
 extern const char kPreviewPartialNote[];
 
 }  // namespace velorin

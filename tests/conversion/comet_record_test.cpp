@@ -1,4 +1,5 @@
 #include "comet_record.h"
+#include "record_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <utility>
 
 #include "columns.h"
+#include "julian_day.h"
 #include "test_files.h"
 
 namespace velorin {
@@ -307,7 +309,7 @@ TEST(CometRecord, EveryFieldIsWhatColumnNumberReads) {
     ASSERT_EQ(DoubleBits(record.perihelionJd), DoubleBits(ComputeJulianDay(date))) << line;
 
     CometRecordBytes bytes;
-    BuildCometRecordBytes(line, bytes.data());
+    CometRecordBuilder().BuildBytes(line, bytes.data());
     ASSERT_EQ(bytes, EncodeCometRecord(record)) << line;
     // The builder of a whole file keeps what it learnt from earlier lines.
     builder.BuildBytes(line, bytes.data());

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "comet_record.h"
-#include "element_file.h"
+#include "conversion_run.h"
+#include "messages.h"
 #include "test_files.h"
 
 namespace velorin {

@@ -17,12 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "conversion_files.h"
-#include "element_file.h"
+#include "conversion_run.h"
+#include "file_steps.h"
+#include "messages.h"
 #include "recording_files.h"
-#include "replace_file.h"
 #include "sample_lines.h"
 #include "system_error.h"
+#include "system_file_steps.h"
 #include "test_files.h"
 
 #ifdef _WIN32
@@ -225,16 +226,16 @@ TEST_F(FileStepsTest, AReadErrorPartWayThroughTheSource) {
 
 struct NewFileCase {
   const char* label;
-  SystemConversionFiles::NewFile newFile;
+  SystemFileSteps::NewFile newFile;
   bool named;  // whether a name shows in the folder while the run writes
 };
 
 const NewFileCase kNewFileCases[] = {
 #ifdef _WIN32
-    {"Windows", SystemConversionFiles::NewFile::UnnamedWherePossible, true},
+    {"Windows", SystemFileSteps::NewFile::UnnamedWherePossible, true},
 #else
-    {"Unnamed", SystemConversionFiles::NewFile::UnnamedWherePossible, false},
-    {"Named", SystemConversionFiles::NewFile::Named, true},
+    {"Unnamed", SystemFileSteps::NewFile::UnnamedWherePossible, false},
+    {"Named", SystemFileSteps::NewFile::Named, true},
 #endif
 };
 

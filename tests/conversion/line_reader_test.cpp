@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "element_file.h"
 #include "file_handle.h"
 #include "test_files.h"
 
@@ -90,17 +89,30 @@ std::string FillTo(std::size_t end, Lines& expected) {
   return bytes;
 }
 
-TEST_F(LineReaderTest, CrLfAcrossTheBufferBoundary) {
-  // The CR is the last byte of the first buffer fill, the LF the first of
-  // the second.
-  Lines expected;
-  std::string bytes = FillTo(kBuffer - 1, expected);
-  const std::string lastLine = bytes.substr(bytes.rfind('\n') + 1);
-  bytes += "\r\ntail\r\n";
-  expected.push_back(lastLine + "\n");
-  expected.push_back("tail\n");
-  ASSERT_EQ(bytes[kBuffer - 1], '\r');
-  EXPECT_EQ(ReadAll(bytes), expected);
+// A CR as the last byte of the first buffer fill: what follows it, the first
+// byte of the second fill, decides what it is.
+TEST_F(LineReaderTest, CrAtTheBufferBoundary) {
+  struct BoundaryCase {
+    const char* what;
+    std::string after;        // the bytes from the CR on
+    std::string lastLineEnd;  // what the line of the CR ends with
+    Lines following;          // the lines after it
+  };
+  const BoundaryCase cases[] = {
+      {"an LF after it makes CR LF one line feed", "\r\ntail\r\n", "\n", {"tail\n"}},
+      {"a lone CR stays", "\rz\n", "\rz\n", {}},
+      {"a Ctrl-Z after it ends the input, the CR stays", "\r\x1A" "after\n", "\r", {}},
+  };
+  for (const BoundaryCase& c : cases) {
+    Lines expected;
+    std::string bytes = FillTo(kBuffer - 1, expected);
+    const std::string lastLine = bytes.substr(bytes.rfind('\n') + 1);
+    bytes += c.after;
+    expected.push_back(lastLine + c.lastLineEnd);
+    expected.insert(expected.end(), c.following.begin(), c.following.end());
+    ASSERT_EQ(bytes[kBuffer - 1], '\r') << c.what;
+    EXPECT_EQ(ReadAll(bytes), expected) << c.what;
+  }
 }
 
 // Whole lines up to `end` bytes, the last ending in LF right before `end`:
@@ -136,24 +148,6 @@ TEST_F(LineReaderTest, CrLfAcrossTheBufferBoundaryEndingAFullPiece) {
     ASSERT_EQ(bytes[kBuffer], '\n') << c.what;
     EXPECT_EQ(ReadAll(bytes), expected) << c.what;
   }
-}
-
-TEST_F(LineReaderTest, LoneCrAtTheBufferBoundaryStays) {
-  Lines expected;
-  std::string bytes = FillTo(kBuffer - 1, expected);
-  const std::string lastLine = bytes.substr(bytes.rfind('\n') + 1);
-  bytes += "\rz\n";
-  expected.push_back(lastLine + "\rz\n");
-  EXPECT_EQ(ReadAll(bytes), expected);
-}
-
-TEST_F(LineReaderTest, CtrlZAfterACrAtTheBufferBoundary) {
-  Lines expected;
-  std::string bytes = FillTo(kBuffer - 1, expected);
-  const std::string lastLine = bytes.substr(bytes.rfind('\n') + 1);
-  bytes += "\r\x1A" "after\n";
-  expected.push_back(lastLine + "\r");
-  EXPECT_EQ(ReadAll(bytes), expected);
 }
 
 TEST_F(LineReaderTest, LongLinePiecesAcrossTheBufferBoundary) {

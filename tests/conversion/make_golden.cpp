@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "element_file.h"
+#include "messages.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

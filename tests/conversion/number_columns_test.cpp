@@ -193,11 +193,11 @@ TEST_P(NumberColumnsTest, EveryLineOfASequenceWhoseFieldsChangeShape) {
 INSTANTIATE_TEST_SUITE_P(Readers, NumberColumnsTest,
                          testing::Values(FastReader::kWords, FastReader::kSse2, FastReader::kAvx2), ReaderName);
 
-TEST(NumberColumns, ReadNumberColumnsReadsEachColumnAsColumnNumber) {
+TEST(NumberColumns, ANewReaderReadsEachColumnAsColumnNumber) {
   const std::string lines[] = {kUsualLine, Line({{64, "  1.5e-3"}, {121, " -4.5"}}), "C/1995 O1 Hale-Bopp\n", ""};
   for (const std::string& line : lines) {
     NumberColumnValues numbers;
-    ReadNumberColumns(line, numbers);
+    NumberColumnReader().Read(line, numbers);
     for (std::size_t i = 0; i < kNumberColumnCount; ++i) {
       EXPECT_EQ(DoubleBits(numbers[i]), DoubleBits(ColumnNumber(line, kNumberColumns[i].first, kNumberColumns[i].count)))
           << "field " << i << " of \"" << line << "\"";

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "conversion_files.h"
-#include "replace_file.h"
+#include "file_steps.h"
+#include "system_file_steps.h"
 
 namespace velorin::test {
 
@@ -44,10 +44,10 @@ inline std::string Describe(const std::vector<Step>& steps) {
 // The real steps, each noted on the way; one of them can be made to fail
 // (the `failingCall`-th call of `failing`, with `failure`), and `before`
 // runs ahead of each step (to look at the folder, to request a stop...).
-class RecordingFiles final : public ConversionFiles {
+class RecordingFiles final : public FileSteps {
  public:
   explicit RecordingFiles(
-      SystemConversionFiles::NewFile newFile = SystemConversionFiles::NewFile::UnnamedWherePossible)
+      SystemFileSteps::NewFile newFile = SystemFileSteps::NewFile::UnnamedWherePossible)
       : m_real(newFile) {}
 
   std::vector<Step> steps;
@@ -115,7 +115,7 @@ class RecordingFiles final : public ConversionFiles {
     return true;
   }
 
-  SystemConversionFiles m_real;
+  SystemFileSteps m_real;
 };
 
 }  // namespace velorin::test

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "comet_record.h"
+#include "record_builder.h"
 
 namespace velorin::test {
 

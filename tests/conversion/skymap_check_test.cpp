@@ -357,15 +357,5 @@ TEST(SkymapLine, AgreesWithTheDefinitionAtEveryColumn) {
   }
 }
 
-TEST(SkymapCheck, MessagesNameTheFileAndWhatItLooksLike) {
-  EXPECT_EQ(NotSkymapMessage("C:\\T\xE9l\xE9" "chargements\\Soft01Cmt.txt", SourceLayout::Html),
-            "Le fichier C:\\T\xE9l\xE9" "chargements\\Soft01Cmt.txt n'est pas au format Skymap : " +
-                std::string(SourceLayoutDescription(SourceLayout::Html)) + ".");
-  EXPECT_NE(std::string(SourceLayoutDescription(SourceLayout::TwoLineOrbits)).find("Soft10Cmt.txt"),
-            std::string::npos);
-  EXPECT_NE(std::string(SourceLayoutDescription(SourceLayout::OneLineOrbits)).find("Soft00Cmt.txt"),
-            std::string::npos);
-}
-
 }  // namespace
 }  // namespace velorin

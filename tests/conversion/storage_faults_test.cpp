@@ -26,8 +26,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "element_file.h"
+#include "conversion_run.h"
 #include "emulation.h"
+#include "messages.h"
 #include "recording_files.h"
 #include "sample_lines.h"
 #include "test_files.h"

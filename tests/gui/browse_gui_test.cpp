@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "element_file.h"
+#include "line_reader.h"
 #include "file_dialog_message.h"
 #include "gui_driver.h"
 #include "program_resources.h"
@@ -214,11 +214,20 @@ class Browsing : public VelorinScenario {
   }
 };
 
-TEST_F(Browsing, SourceBrowseFillsTheFieldAndAppendsTheNamesEachTime) {
+TEST_F(Browsing, SourceBrowseFillsTheFieldAndListsTheChosenFileOnly) {
   const std::string source = CopySampleHere("Soft01Cmt.txt");
   ASSERT_TRUE(CreateDirectoryA(WorkPath("Bases").c_str(), nullptr));
   const std::vector<std::string> names = ExpectedNames(source);
   ASSERT_EQ(names.size(), 33u);
+  // A second file: the sample's last three comets.
+  std::string sample;
+  ASSERT_TRUE(ReadFileBytes(source, sample));
+  std::size_t cut = sample.size() - 1;
+  for (int lines = 0; lines < 3; ++lines) cut = sample.rfind('\n', cut - 1);
+  const std::string other = WorkPath("Soft02Cmt.txt");
+  ASSERT_TRUE(WriteFileBytes(other, sample.substr(cut + 1)));
+  const std::vector<std::string> otherNames = ExpectedNames(other);
+  ASSERT_EQ(otherNames, (std::vector<std::string>(names.end() - 3, names.end())));
   ASSERT_NO_FATAL_FAILURE(GoToStep(1, "", ""));
 
   // The dialog as the program opens it; Cancel changes nothing.
@@ -227,7 +236,7 @@ TEST_F(Browsing, SourceBrowseFillsTheFieldAndAppendsTheNamesEachTime) {
   ASSERT_NE(dialog, nullptr);
   ExpectTheSourceDialog(dialog);
   EXPECT_EQ(ListViewItems(FileListView(dialog)),
-            (std::vector<std::string>{"Bases", "Soft01Cmt.txt"}));
+            (std::vector<std::string>{"Bases", "Soft01Cmt.txt", "Soft02Cmt.txt"}));
   Screenshot("open-file-dialog", dialog);
   ASSERT_NO_FATAL_FAILURE(Dismiss(dialog, IDCANCEL));
   EXPECT_EQ(ControlPath(Main(), kSourcePath), "");
@@ -239,18 +248,30 @@ TEST_F(Browsing, SourceBrowseFillsTheFieldAndAppendsTheNamesEachTime) {
   ExpectStep(1);
   Screenshot("main-with-name-list");
 
-  // The same file again: its names once more, after the first ones.
+  // The same file again: its names once.
   ASSERT_NO_FATAL_FAILURE(BrowseListedSource("Soft01Cmt.txt"));
-  std::vector<std::string> twice = names;
-  twice.insert(twice.end(), names.begin(), names.end());
-  EXPECT_EQ(ListBoxItems(Control(Main(), kNameList)), twice);
+  EXPECT_EQ(ListBoxItems(Control(Main(), kNameList)), names);
   EXPECT_EQ(ControlPath(Main(), kSourcePath), source);
+
+  // Another file: its names only, from the top of the list.
+  ASSERT_NO_FATAL_FAILURE(BrowseListedSource("Soft02Cmt.txt"));
+  EXPECT_EQ(ControlPath(Main(), kSourcePath), other);
+  EXPECT_EQ(ListBoxItems(Control(Main(), kNameList)), otherNames);
+  Screenshot("main-with-second-name-list");
+
+  // A path typed into the field lists nothing, and leaves the list as it is.
+  ASSERT_TRUE(SetControlPath(Main(), kSourcePath, source));
+  ASSERT_TRUE(Sync(Main()));
+  EXPECT_EQ(ListBoxItems(Control(Main(), kNameList)), otherNames);
   ExpectStep(1);
 }
 
-TEST_F(Browsing, SourceThatCannotBeOpenedIsNamedAndListsNothing) {
+TEST_F(Browsing, SourceThatCannotBeOpenedIsNamedAndEmptiesTheList) {
   const std::string source = WorkPath("Soft01Cmt.txt");  // no such file
   ASSERT_NO_FATAL_FAILURE(GoToStep(1, "", ""));
+  // The names of a file chosen before, which the failed choice must not leave.
+  ASSERT_NO_FATAL_FAILURE(BrowseTypedSource(SampleSourcePath()));
+  ASSERT_EQ(ListBoxCount(Control(Main(), kNameList)), 33);
   ASSERT_NO_FATAL_FAILURE(BrowseTypedSource(source));
 
   MessageBoxView box;

@@ -1,12 +1,12 @@
 // velorin.exe end to end: "Créer fichier données" with a source that is not
-// a Skymap file asks first, in a warning box whose default is No; No writes
-// nothing, Yes converts as always.
+// a Skymap file asks first, in a warning box whose default is No, and says
+// what Yes would replace; No writes nothing, Yes converts as always.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "element_file.h"
+#include "conversion_run.h"
 #include "gui_driver.h"
 #include "velorin_session.h"
 
@@ -18,8 +18,6 @@ const char kErrorPage[] =
     "<html>\r\n<head><title>404 Not Found</title></head>\r\n<body>\r\n"
     "<center><h1>404 Not Found</h1></center>\r\n<hr><center>nginx</center>\r\n</body>\r\n</html>\r\n";
 
-const char kPreviousRecords[] = "ancien velorin.bin";
-
 class NotSkymapSource : public VelorinScenario {
  protected:
   void SetUp() override {
@@ -29,14 +27,20 @@ class NotSkymapSource : public VelorinScenario {
     m_folder = WorkPath("Bases");
     ASSERT_TRUE(WriteFileBytes(m_source, kErrorPage));
     ASSERT_TRUE(CreateDirectoryA(m_folder.c_str(), nullptr));
-    ASSERT_TRUE(WriteFileBytes(RecordFile(), kPreviousRecords));
+    // The sample's 33 records.
+    ASSERT_TRUE(ReadFileBytes(GoldenRecordsPath(), m_previousRecords));
+    ASSERT_TRUE(WriteFileBytes(RecordFile(), m_previousRecords));
     ASSERT_NO_FATAL_FAILURE(GoToStep(3, m_source, m_folder));
   }
 
   std::string RecordFile() const { return JoinPath(m_folder, "velorin.bin"); }
 
-  // Presses "Créer fichier données" and returns the question, checked.
-  HWND AskedQuestion(const std::string& screenshot) {
+  // Presses "Créer fichier données" and returns the question, checked; it
+  // names what Yes replaces when `replaces` is not empty.
+  HWND AskedQuestion(const std::string& screenshot,
+                     const std::string& replaces = "\n\nLe dossier de destination contient déjà un "
+                                                   "fichier velorin.bin (33 enregistrements) ; Oui "
+                                                   "le remplacera.") {
     EXPECT_TRUE(PostClick(Main(), kCreateDataFile));
     MessageBoxView box;
     HWND window = WaitForMessageBox(box);
@@ -45,7 +49,8 @@ class NotSkymapSource : public VelorinScenario {
         box,
         "Le fichier " + m_source +
             " n'est pas au format Skymap : il ressemble à une page web (la page d'erreur d'un "
-            "serveur, sans doute).\n\nConstruire quand même velorin.bin à partir de ce fichier ?",
+            "serveur, sans doute)." +
+            replaces + "\n\nConstruire quand même velorin.bin à partir de ce fichier ?",
         {IDYES, IDNO}, BoxIcon::Exclamation));
     // No is the default button, and has the focus.
     const auto buttonKind = [window](int id) { return GetWindowLongA(GetDlgItem(window, id), GWL_STYLE) & BS_TYPEMASK; };
@@ -58,6 +63,7 @@ class NotSkymapSource : public VelorinScenario {
 
   std::string m_source;
   std::string m_folder;
+  std::string m_previousRecords;
 };
 
 TEST_F(NotSkymapSource, NoWritesNothingAndKeepsThePanel) {
@@ -71,9 +77,18 @@ TEST_F(NotSkymapSource, NoWritesNothingAndKeepsThePanel) {
   EXPECT_EQ(FindOwnedDialog(Main()), nullptr) << "another box followed the answer";
   std::string kept;
   ASSERT_TRUE(ReadFileBytes(RecordFile(), kept));
-  EXPECT_EQ(kept, kPreviousRecords);
+  EXPECT_TRUE(kept == m_previousRecords) << "velorin.bin changed";
   EXPECT_EQ(FolderEntries(m_folder), std::vector<std::string>{"velorin.bin"});
   Screenshot("step3-not-skymap-declined");
+}
+
+TEST_F(NotSkymapSource, WithoutAVelorinBinThereIsNothingToReplace) {
+  ASSERT_TRUE(DeleteFileA(RecordFile().c_str()));
+  HWND question = AskedQuestion("question-not-skymap-no-velorin-bin", "");
+  ASSERT_NE(question, nullptr);
+  ASSERT_NO_FATAL_FAILURE(Dismiss(question, IDNO));
+  ExpectStep(3);
+  EXPECT_TRUE(FolderEntries(m_folder).empty());
 }
 
 TEST_F(NotSkymapSource, YesConvertsItAsAlways) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "element_file.h"
+#include "messages.h"
 #include "gui_driver.h"
 #include "system_error.h"
 #include "velorin_session.h"

@@ -15,7 +15,7 @@
 //   }
 //
 // A test that starts one of the build's programs itself (fork and exec, not
-// through tests/cli/run_program.h) takes its argument vector from
+// through tests/tools/run_program.h) takes its argument vector from
 // CommandToStart, so that the program runs under the emulator as the test
 // does; it names the program by its path in the build (ConverterPath(), a
 // path given by CMake), never /proc/self/exe, which the emulator shows as the

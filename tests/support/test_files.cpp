@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "element_file.h"
+#include "destination_path.h"
 
 #ifdef _WIN32
 #include <direct.h>

@@ -284,7 +284,8 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes) {
 
 // --- The program under test -------------------------------------------------
 
-ProgramRun::ProgramRun(const std::string& exe, const std::string& workingFolder) {
+ProgramRun::ProgramRun(const std::string& exe, const std::string& workingFolder,
+                       const StartOptions& options) {
   m_job = CreateJobObjectA(nullptr, nullptr);
   if (m_job == nullptr) {
     m_error = GetLastError();
@@ -297,12 +298,18 @@ ProgramRun::ProgramRun(const std::string& exe, const std::string& workingFolder)
   SetInformationJobObject(m_job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
 
   std::string commandLine = "\"" + exe + "\"";
+  if (!options.arguments.empty()) commandLine += " " + options.arguments;
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
+  if (options.hidden) {
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+  }
   PROCESS_INFORMATION info{};
   // Suspended until it is in the job, so that nothing it does escapes it.
-  if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                      nullptr, workingFolder.c_str(), &startup, &info)) {
+  if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                      CREATE_SUSPENDED | options.creationFlags, nullptr, workingFolder.c_str(),
+                      &startup, &info)) {
     m_error = GetLastError();
     return;
   }
@@ -321,6 +328,12 @@ ProgramRun::~ProgramRun() {
 
 bool ProgramRun::HasExited() const {
   return m_process == nullptr || WaitForSingleObject(m_process, 0) == WAIT_OBJECT_0;
+}
+
+DWORD ProgramRun::ExitCode() const {
+  DWORD code = STILL_ACTIVE;
+  if (m_process != nullptr) GetExitCodeProcess(m_process, &code);
+  return code;
 }
 
 bool ProgramRun::WaitForExit(Milliseconds timeout) const {
@@ -743,6 +756,25 @@ std::vector<std::string> ComboBoxItems(HWND combo) {
 }
 
 // --- Screenshots ------------------------------------------------------------------
+
+int RowsShowingOtherThan(HWND window, COLORREF background) {
+  RECT client{};
+  if (!GetClientRect(window, &client)) return -1;
+  MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  Capture capture;
+  if (!CaptureScreenRect(client, capture)) return -1;
+  int rows = 0;
+  const std::size_t rowBytes = static_cast<std::size_t>(capture.width) * 3;
+  for (std::size_t row = 0; row < static_cast<std::size_t>(capture.height); ++row) {
+    for (std::size_t i = row * rowBytes; i < (row + 1) * rowBytes; i += 3) {
+      if (RGB(capture.rgb[i], capture.rgb[i + 1], capture.rgb[i + 2]) != background) {
+        ++rows;
+        break;
+      }
+    }
+  }
+  return rows;
+}
 
 bool SaveScreenshot(HWND window, const std::string& pngPath, Milliseconds timeout) {
   // The program draws into its own buffer, which reaches the screen a little

@@ -90,13 +90,21 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes);
 
 // --- The program under test ------------------------------------------------
 
+// How ProgramRun starts a program, beyond its path and folder.
+struct StartOptions {
+  std::string arguments;    // after the quoted path, as they stand
+  DWORD creationFlags = 0;  // CreateProcess's, e.g. CREATE_NEW_CONSOLE
+  bool hidden = false;      // its first window (a console's too) hidden: SW_HIDE
+};
+
 // One run of a program, started in a job object that ends it (and anything
 // it started) when this object goes, whatever the test's outcome.
 class ProgramRun {
  public:
-  // Starts `exe` (no arguments) with `workingFolder` as its current folder.
-  // Check Started(); on failure LastError() tells why.
-  ProgramRun(const std::string& exe, const std::string& workingFolder);
+  // Starts `exe` (by default without arguments) with `workingFolder` as its
+  // current folder. Check Started(); on failure LastError() tells why.
+  ProgramRun(const std::string& exe, const std::string& workingFolder,
+             const StartOptions& options = StartOptions());
   // Terminates the process if it still runs, and waits for it to end.
   ~ProgramRun();
   ProgramRun(const ProgramRun&) = delete;
@@ -106,6 +114,8 @@ class ProgramRun {
   DWORD LastError() const { return m_error; }
   DWORD ProcessId() const { return m_processId; }
   bool HasExited() const;
+  // The exit code once it has ended; STILL_ACTIVE before.
+  DWORD ExitCode() const;
   // Waits until the process has ended; false on timeout.
   bool WaitForExit(Milliseconds timeout = kWaitTimeout) const;
   void Kill();
@@ -252,6 +262,11 @@ std::string FileDialogFolder(HWND fileDialog);
 std::vector<std::string> ComboBoxItems(HWND combo);
 
 // --- Screenshots ---------------------------------------------------------------
+
+// How many rows of pixels of what the screen shows of the window's client
+// area hold a pixel of another colour than `background`; -1 when the screen
+// cannot be captured.
+int RowsShowingOtherThan(HWND window, COLORREF background);
 
 // Saves what the screen shows of `window` (frame included) as a PNG file,
 // once two captures in a row are identical (the program has finished

@@ -1,0 +1,85 @@
+#pragma once
+
+// The conversion's file-system steps on the real system, where Windows and
+// POSIX differ: how the new record file is made, kept from other runs,
+// flushed to the disk and put in place of velorin.bin, and how files that
+// killed runs left behind are found and removed.
+//
+// POSIX: the new file is made without a name (O_TMPFILE) where the file
+// system allows it, so that a run killed outright leaves nothing; it gets a
+// name only once its data is on the disk, just before the rename. Where the
+// file system refuses, it is named at once. Either way it is locked (flock)
+// while it is written; a named file of this kind that nobody holds locked is
+// a leftover of a killed run, which the next run removes.
+// Windows: the new file is named at once and held open while it is written;
+// the next run removes only the leftovers it can open exclusively, which a
+// run still writing never allows.
+//
+// The names are 11 characters, like "velorin.bin" ("velo" + 3 letters or
+// digits + ".tmp"), so the new file's path is never longer than
+// velorin.bin's.
+
+#include <string>
+
+#include "file_steps.h"
+
+namespace velorin {
+
+class SystemFileSteps final : public FileSteps {
+ public:
+  // Named: the POSIX build names the new file at once, as where the file
+  // system refuses unnamed files (for tests of that way; Windows always
+  // names it).
+  enum class NewFile { UnnamedWherePossible, Named };
+
+  explicit SystemFileSteps(NewFile newFile = NewFile::UnnamedWherePossible) noexcept;
+  // Closes what is still open and removes a new file that was not put in
+  // place, whatever the outcome.
+  ~SystemFileSteps() override;
+  SystemFileSteps(const SystemFileSteps&) = delete;
+  SystemFileSteps& operator=(const SystemFileSteps&) = delete;
+
+  FileHandle OpenSource(const std::string& path) noexcept override;
+  void CloseSource(FileHandle& source) noexcept override;
+  // Also removes the leftovers of killed runs in the target's folder. Fails
+  // with the system's "path too long" when `targetPath` is longer than the
+  // system lets a program open by its path (PATH_MAX natively, MAX_PATH for
+  // the ANSI calls on Windows). A new file beside an existing velorin.bin
+  // gets, on POSIX, its permission bits when it is flushed; else 0666 less
+  // the umask.
+  bool CreateNew(const std::string& targetPath, bool& targetExists,
+                 SystemErrorCode& error) noexcept override;
+  bool Write(const unsigned char* bytes, std::size_t size, SystemErrorCode& error) noexcept override;
+  bool FlushToDisk(SystemErrorCode& error) noexcept override;
+  // On Windows retried for about a second while the target is refused (a
+  // second copy of this program replacing it too, a virus scanner); a
+  // target held open by another program is reported as a sharing violation.
+  bool PutInPlace(SystemErrorCode& error) noexcept override;
+  bool FlushFolder(SystemErrorCode& error) noexcept override;
+  bool Close(std::string& leftoverPath, SystemErrorCode& error) noexcept override;
+
+ private:
+  bool CreateNamed(SystemErrorCode& error) noexcept;
+  void CloseHandles() noexcept;
+
+  NewFile m_newFile;
+  std::string m_targetPath;
+  std::string m_folderPath;  // with its final separator
+  std::string m_name;        // the new file's name in the folder while it has one
+  bool m_placed = false;
+#ifdef _WIN32
+  void* m_file;  // HANDLE
+#else
+  int m_file = -1;
+  int m_folder = -1;
+  bool m_keepMode = false;
+  unsigned m_mode = 0;
+  bool CreateUnnamed(bool& unsupported, SystemErrorCode& error) noexcept;
+  bool NameUnnamed(SystemErrorCode& error) noexcept;
+#endif
+};
+
+// Whether `name` is one that SystemFileSteps gives its new files.
+bool IsNewRecordFileName(const std::string& name) noexcept;
+
+}  // namespace velorin

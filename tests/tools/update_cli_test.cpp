@@ -1,0 +1,309 @@
+// velorin-convert as a scripted update uses it: the check of the source, the
+// refusal of a file that is not a Skymap file and --force, the comparison
+// with the velorin.bin replaced, and --diff.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "comet_record.h"
+#include "conversion_run.h"
+#include "messages.h"
+#include "record_builder.h"
+#include "run_program.h"
+#include "skymap_check.h"
+#include "test_files.h"
+
+namespace velorin::testing {
+namespace {
+
+using test::FolderEntries;
+using test::HoldsOnlyTheRecordFile;
+using test::JoinPath;
+using test::MakeFolder;
+using test::ReadFileBytes;
+using test::ScratchFolder;
+using test::WriteFileBytes;
+using Names = std::vector<std::string>;
+
+constexpr int kExitSuccess = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitTrouble = 2;
+
+std::string FileText(const std::string& path) {
+  const std::optional<std::string> bytes = ReadFileBytes(path);
+  EXPECT_TRUE(bytes) << path;
+  return bytes.value_or(std::string());
+}
+
+std::string SamplePath() { return test::ProjectDataFile("Soft01Cmt-sample.txt"); }
+std::string Layout(const std::string& name) { return FileText(test::TestDataFile(JoinPath("layouts", name))); }
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// velorin.bin of `source` as the library writes it: what a conversion
+// "exactly as today" gives.
+std::string LibraryConversion(const ScratchFolder& scratch, const std::string& source) {
+  const std::string folder = scratch.File("par-la-bibliotheque");
+  MakeFolder(folder);
+  EXPECT_EQ(ConvertElementFile(source, folder), ConversionResult::Completed);
+  return FileText(DestinationFilePath(folder));
+}
+
+// ---------------------------------------------------------------------------
+// A source that is not a Skymap file.
+
+struct NotSkymapCase {
+  const char* label;
+  std::string bytes;
+  SourceLayout layout;
+};
+
+void PrintTo(const NotSkymapCase& c, std::ostream* out) { *out << c.label; }
+
+class CliNotSkymap : public ::testing::TestWithParam<NotSkymapCase> {};
+
+TEST_P(CliNotSkymap, IsRefusedAndConvertedOnlyWhenForced) {
+  const NotSkymapCase& c = GetParam();
+  const ScratchFolder scratch;
+  const std::string source = scratch.File("Soft01Cmt.txt");
+  ASSERT_TRUE(WriteFileBytes(source, c.bytes));
+  const std::string folder = scratch.File("Bases");
+  ASSERT_TRUE(MakeFolder(folder));
+  const std::string recordFile = DestinationFilePath(folder);
+  const std::string previous("anciens enregistrements\0\x01", 25);
+  ASSERT_TRUE(WriteFileBytes(recordFile, previous));
+
+  const ProgramRun refused = RunConverter({source, folder}, scratch);
+  EXPECT_EQ(refused.exitCode, kExitFailure);
+  EXPECT_EQ(refused.standardOutput, "");
+  EXPECT_EQ(refused.standardError,
+            NotSkymapMessage(source, c.layout) + "\nRien n'a été écrit : " + recordFile +
+                " est inchangé.\nPour le convertir quand même : velorin-convert --force SOURCE DOSSIER\n");
+  EXPECT_TRUE(HoldsOnlyTheRecordFile(folder, previous)) << "no temporary file may remain";
+
+  // --force converts it as the conversion always has.
+  const ProgramRun forced = RunConverter({"--force", source, folder}, scratch);
+  EXPECT_EQ(forced.exitCode, kExitSuccess) << forced.standardError;
+  EXPECT_TRUE(FileText(recordFile) == LibraryConversion(scratch, source));
+  EXPECT_EQ(FolderEntries(folder), Names{"velorin.bin"});
+
+  const ProgramRun checked = RunConverter({"--check", source}, scratch);
+  EXPECT_EQ(checked.exitCode, kExitFailure);
+  EXPECT_EQ(SplitLines(checked.standardOutput).front(), NotSkymapMessage(source, c.layout));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, CliNotSkymap,
+    ::testing::Values(
+        NotSkymapCase{"ServerErrorPage", Layout("http-404.html"), SourceLayout::Html},
+        NotSkymapCase{"OneLineOrbits", Layout("one-line-orbits.txt"), SourceLayout::OneLineOrbits},
+        NotSkymapCase{"TwoLineOrbits", Layout("two-line-orbits.txt"), SourceLayout::TwoLineOrbits},
+        NotSkymapCase{"XEphem", Layout("xephem.txt"), SourceLayout::XEphem},
+        NotSkymapCase{"EmptyFile", "", SourceLayout::Empty},
+        NotSkymapCase{"Gzip", std::string("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\x03", 10) + "xyz",
+                      SourceLayout::Binary},
+        NotSkymapCase{"SkymapAmongOtherLines",
+                      SplitLines(FileText(SamplePath()))[0] + "\nun\ndeux\ntrois\n",
+                      SourceLayout::PartlySkymap}),
+    [](const ::testing::TestParamInfo<NotSkymapCase>& caseInfo) { return std::string(caseInfo.param.label); });
+
+TEST(CliSkymap, EveryShapeOfARealFileIsConverted) {
+  const std::string variety = Layout("skymap-variety.txt");
+  std::string crlfWithBlanks = "\r\n";
+  for (const std::string& line : SplitLines(variety)) crlfWithBlanks += line + "\r\n\r\n";
+  const std::string shapes[] = {FileText(SamplePath()), variety, crlfWithBlanks,
+                                variety.substr(0, variety.size() - 1)};
+  for (const std::string& bytes : shapes) {
+    const ScratchFolder scratch;
+    const std::string source = scratch.File("Soft01Cmt.txt");
+    ASSERT_TRUE(WriteFileBytes(source, bytes));
+    const ProgramRun run = RunConverter({source, scratch.Path()}, scratch);
+    EXPECT_EQ(run.exitCode, kExitSuccess) << run.standardError << bytes;
+    EXPECT_TRUE(FileText(DestinationFilePath(scratch.Path())) == LibraryConversion(scratch, source));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// --check.
+
+TEST(CliCheck, SaysTheVerdictTheCometsAndTheLinesThatDoNotFit) {
+  const ScratchFolder scratch;
+  const ProgramRun sample = RunConverter({"--check", SamplePath()}, scratch);
+  EXPECT_EQ(sample.exitCode, kExitSuccess);
+  EXPECT_EQ(sample.standardOutput,
+            "Le fichier " + SamplePath() + " est au format Skymap.\n33 comètes, 33 lignes non vides.\n");
+  EXPECT_EQ(sample.standardError, "");
+
+  // One heading is tolerated, and shown with its number.
+  std::vector<std::string> lines = SplitLines(FileText(SamplePath()));
+  lines.insert(lines.begin() + 1, "Liste du 1er janvier\t\x01");
+  lines.insert(lines.begin(), "");
+  const std::string withHeading = scratch.File("avec-titre.txt");
+  ASSERT_TRUE(WriteFileBytes(withHeading, Joined(lines)));
+  const ProgramRun tolerated = RunConverter({"--check", withHeading}, scratch);
+  EXPECT_EQ(tolerated.exitCode, kExitSuccess);
+  EXPECT_EQ(tolerated.standardOutput,
+            "Le fichier " + withHeading +
+                " est au format Skymap.\n33 comètes, 34 lignes non vides.\n"
+                "1 ligne ne correspond pas au format Skymap :\n  ligne 3 : Liste du 1er janvier\\x09\\x01\n");
+
+  const std::string page = scratch.File("page.html");
+  ASSERT_TRUE(WriteFileBytes(page, Layout("http-404.html")));
+  const ProgramRun html = RunConverter({"--check", page}, scratch);
+  EXPECT_EQ(html.exitCode, kExitFailure);
+  const std::vector<std::string> report = SplitLines(html.standardOutput);
+  ASSERT_EQ(report.size(), 9u) << html.standardOutput;
+  EXPECT_EQ(report[0], NotSkymapMessage(page, SourceLayout::Html));
+  EXPECT_EQ(report[1], "0 comète, 9 lignes non vides.");
+  EXPECT_EQ(report[2], "9 lignes ne correspondent pas au format Skymap :");
+  EXPECT_EQ(report[3], "  ligne 1 : <!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML 2.0//EN\">");
+  EXPECT_EQ(report[7],
+            "  ligne 5 : <h1>Not Found</h1>");
+  EXPECT_EQ(report[8], "  ... et 4 autres.");
+}
+
+TEST(CliCheck, UnreadableSourceFails) {
+  const ScratchFolder scratch;
+  const std::string absent = scratch.File("absent.txt");
+  const ProgramRun run = RunConverter({"--check", absent}, scratch);
+  EXPECT_EQ(run.exitCode, kExitFailure);
+  EXPECT_EQ(run.standardOutput, "");
+  EXPECT_EQ(run.standardError, "Erreur de l'ouverture du fichier " + absent + "\n");
+}
+
+// ---------------------------------------------------------------------------
+// What a conversion changed.
+
+// The sample with its first comet gone, the fourth one's q changed, the
+// tenth one twice (the copy is new), and a new comet at the end.
+std::string UpdatedSample() {
+  std::vector<std::string> lines = SplitLines(FileText(SamplePath()));
+  const std::string tenth = lines[9];
+  lines[3].replace(64, 8, "2.587014");
+  lines.erase(lines.begin());
+  lines.insert(lines.begin() + 9, tenth);
+  lines.push_back("C/2025 A1 Essai" + std::string(32, ' ') + lines[0].substr(47));
+  return Joined(lines);
+}
+
+TEST(CliComparison, ReplacingAFileSaysWhatChanged) {
+  const ScratchFolder scratch;
+  const std::string folder = scratch.Path();
+  ASSERT_EQ(RunConverter({SamplePath(), folder}, scratch).exitCode, kExitSuccess);
+  const std::string source = scratch.File("mise-a-jour.txt");
+  ASSERT_TRUE(WriteFileBytes(source, UpdatedSample()));
+
+  const ProgramRun run = RunConverter({source, folder}, scratch);
+  ASSERT_EQ(run.exitCode, kExitSuccess) << run.standardError;
+  EXPECT_EQ(run.standardOutput, "34 enregistrements écrits dans " + DestinationFilePath(folder) +
+                                    "\nPar rapport au fichier précédent : 2 nouvelles comètes, "
+                                    "1 supprimée, 1 modifiée, 31 inchangées.\n");
+  EXPECT_EQ(run.standardError, "");
+
+  // The first conversion had no file to compare with.
+  const ScratchFolder fresh;
+  const ProgramRun first = RunConverter({SamplePath(), fresh.Path()}, fresh);
+  EXPECT_EQ(first.standardOutput, "33 enregistrements écrits dans " + DestinationFilePath(fresh.Path()) + "\n");
+}
+
+TEST(CliComparison, AFileThatIsNoRecordFileIsReplacedWithoutComparison) {
+  const ScratchFolder scratch;
+  const std::string recordFile = DestinationFilePath(scratch.Path());
+  ASSERT_TRUE(WriteFileBytes(recordFile, std::string(130, 'x')));
+  const ProgramRun run = RunConverter({SamplePath(), scratch.Path()}, scratch);
+  EXPECT_EQ(run.exitCode, kExitSuccess);
+  EXPECT_EQ(run.standardOutput, "33 enregistrements écrits dans " + recordFile + "\n");
+  EXPECT_EQ(run.standardError, "Pas de comparaison avec le fichier précédent : Le fichier " + recordFile +
+                                   " n'est pas un fichier velorin.bin : sa taille (130 octets) n'est "
+                                   "pas un multiple de 129 octets.\n");
+  EXPECT_EQ(FileText(recordFile).size(), 33 * kCometRecordSize);
+}
+
+// ---------------------------------------------------------------------------
+// --diff.
+
+std::string RecordOf(const std::string& line) {
+  const CometRecordBytes bytes = EncodeCometRecord(BuildCometRecord(line));
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(CliDiff, OneLinePerDifferenceAndTheExitCodeOfDiff) {
+  const std::vector<std::string> lines = SplitLines(FileText(SamplePath()));
+  // Two comets of one name: the second of each file are paired, and only
+  // that one changed. Another comet's perihelion moves by a millisecond,
+  // which only the Julian Days show.
+  std::string twinA = lines[0];
+  std::string twinB = lines[0];
+  twinB.replace(121, 5, "  5.0");
+  std::string twinBChanged = twinB;
+  twinBChanged.replace(79, 8, "0.934879");
+  std::string moved = lines[2];
+  const std::string old = RecordOf(lines[1]) + RecordOf(twinA) + RecordOf(twinB) + RecordOf(moved) +
+                          RecordOf(lines[3]);
+  CometRecord shifted = BuildCometRecord(moved);
+  shifted.perihelionJd += 1e-8;
+  const CometRecordBytes shiftedBytes = EncodeCometRecord(shifted);
+  const std::string updated = RecordOf(twinA) + RecordOf(twinBChanged) + RecordOf(lines[1]) +
+                              std::string(shiftedBytes.begin(), shiftedBytes.end()) + RecordOf(lines[4]);
+
+  const ScratchFolder scratch;
+  const std::string oldPath = scratch.File("ancien.bin");
+  const std::string newPath = scratch.File("nouveau.bin");
+  ASSERT_TRUE(WriteFileBytes(oldPath, old));
+  ASSERT_TRUE(WriteFileBytes(newPath, updated));
+
+  const ProgramRun same = RunConverter({"--diff", oldPath, oldPath}, scratch);
+  EXPECT_EQ(same.exitCode, kExitSuccess);
+  EXPECT_EQ(same.standardOutput, "");
+
+  const ProgramRun run = RunConverter({"--diff", oldPath, newPath}, scratch);
+  EXPECT_EQ(run.exitCode, kExitFailure) << run.standardError;
+  EXPECT_EQ(run.standardError, "");
+  const Names expected = {
+      // q / (1 - e) for both values of e
+      "modifiée : « C/1942 EA Vaisala » (n° 2 -> 1) : q ou a 19.617686803230857 -> "
+      "19.61798805300902 ; e 0.934878 -> 0.934879",
+      "modifiée : « C/1995 O1 Hale-Bopp » (n° 3 -> 3) : périhélie 1997-03-29 00:40:53.8 (JJ 2450536.5284) "
+      "-> 1997-03-29 00:40:53.8 (JJ 2450536.52840001)",
+      "nouvelle : « C/1997 BA6 Spacewatch » (n° 4)",
+      "supprimée : « P/1996 R2 Lagerkvist » (n° 4)",
+  };
+  EXPECT_EQ(SplitLines(run.standardOutput), expected);
+}
+
+// ---------------------------------------------------------------------------
+// The new forms on the command line.
+
+TEST(CliUpdateUsage, MalformedFormsAreUsageErrors) {
+  const std::vector<std::string> forms[] = {
+      {"--check"},          {"--check", "a", "b"}, {"--diff", "a"}, {"--diff", "a", "b", "c"},
+      {"--dump", "--csv"},  {"--dump", "--csv", "a", "b"},           {"--force"},
+      {"--force", "a"},     {"--force", "--", "a"}, {"--force", "-x", "a"},
+  };
+  const ScratchFolder scratch;
+  for (const std::vector<std::string>& form : forms) {
+    const ProgramRun run = RunConverter(form, scratch);
+    EXPECT_EQ(run.exitCode, kExitTrouble) << form.front() << " " << form.size();
+    EXPECT_EQ(run.standardOutput, "");
+    EXPECT_TRUE(Contains(run.standardError, "velorin-convert --help")) << run.standardError;
+  }
+  EXPECT_TRUE(Contains(RunConverter({"--diff", "a"}, scratch).standardError, "--diff attend deux arguments"));
+  const std::string help = RunConverter({"--help"}, scratch).standardOutput;
+  for (const char* expected : {"[--force] SOURCE DOSSIER", "--check SOURCE", "--dump --csv FICHIER",
+                               "--diff ANCIEN NOUVEAU", "inf et -inf", "s'écrit nan"}) {
+    EXPECT_TRUE(Contains(help, expected)) << expected;
+  }
+}
+
+}  // namespace
+}  // namespace velorin::testing
