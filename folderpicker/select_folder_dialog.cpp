@@ -79,21 +79,51 @@ void PlaceControl(HWND outer, int id, int x, int y, int cx, int cy, UINT flags) 
   if (control != nullptr) (void)control->SetWindowPos(nullptr, x, y, cx, cy, flags | SWP_NOZORDER);
 }
 
+// The picker's offsets were made in pixels of a 96-DPI screen. The system
+// lays the dialog out in dialog units, which grow with the DPI, so at a
+// higher DPI the offsets grow with it, and at 96 DPI they stay as made.
+class PixelScale {
+ public:
+  explicit PixelScale(int dpi) noexcept : m_dpi(dpi) {}
+  // `pixels` of a 96-DPI screen at the dialog's DPI, to the nearest pixel.
+  int operator()(int pixels) const noexcept { return ::MulDiv(pixels, m_dpi, 96); }
+
+ private:
+  int m_dpi;
+};
+
+// The DPI the outer window is drawn at. GetDeviceCaps(LOGPIXELSY) gives the
+// "Number of pixels per logical inch along the screen height. In a system
+// with multiple display monitors, this value is the same for all monitors":
+// the system DPI, which is the dialog's, since the program is system DPI
+// aware and not per monitor (and a program that is not DPI aware sees 96,
+// as it sees its coordinates). A DPI that cannot be read counts as 96.
+int DialogDpi(HWND outer) noexcept {
+  HDC dc = ::GetDC(outer);
+  if (dc == nullptr) return 96;
+  const int dpi = ::GetDeviceCaps(dc, LOGPIXELSY);
+  // Releasing a window's common DC cannot fail in a way that matters here.
+  (void)::ReleaseDC(outer, dc);
+  return dpi > 0 ? dpi : 96;
+}
+
 // The folder box's rectangle: left = the label's left edge, top = the
 // file-name box's top + 30, right = its right edge - 70, bottom = its
-// bottom + 30. Wine's file-name box reaches closer to the buttons than the
-// system layout this rule was made for, so the box would run 5 pixels under
-// the moved OK button there: its right edge stops 4 pixels short of OK, the
-// gap OK keeps from Cancel. Where the rule leaves that room, as in the
-// system's layout, the limit changes nothing.
-RECT FolderBoxRect(const RECT& label, const RECT& nameBox, int okLeft) noexcept {
-  const int right = nameBox.right - 70;
-  return RECT{label.left, nameBox.top + 30, right < okLeft - 4 ? right : okLeft - 4,
-              nameBox.bottom + 30};
+// bottom + 30 (pixels at 96 DPI). Wine's file-name box reaches closer to
+// the buttons than the system layout this rule was made for, so the box
+// would run under the moved OK button there: its right edge stops short of
+// OK by the gap OK keeps from Cancel. Where the rule leaves that room, as in
+// the system's layout, the limit changes nothing.
+RECT FolderBoxRect(const RECT& label, const RECT& nameBox, int okLeft,
+                   const PixelScale& px) noexcept {
+  const int right = nameBox.right - px(70);
+  const int limit = okLeft - px(4);
+  return RECT{label.left, nameBox.top + px(30), right < limit ? right : limit,
+              nameBox.bottom + px(30)};
 }
 
 // The label keeps its height, except that it never reaches into the folder
-// box below it: Wine's labels are 24 pixels high, and moved 14 pixels down
+// box below it: Wine's labels are 24 pixels high at 96 DPI, and moved down
 // the label would paint over the top of the box's text. The system's labels
 // end above the box and keep their height.
 int LabelHeightAbove(const RECT& label, int labelTop, const RECT& folderBox) noexcept {
@@ -106,6 +136,85 @@ int LabelHeightAbove(const RECT& label, int labelTop, const RECT& folderBox) noe
 // 2000 and later, and Wine, have the combo box cmb13 in its place.
 int FileNameBoxId(HWND outer) noexcept {
   return ::GetDlgItem(outer, edt1) != nullptr ? edt1 : cmb13;
+}
+
+// The keyboard focus kept out of the controls that the picker hides. The
+// system dialog puts it into its file-name box when it opens: hidden there,
+// it would take what the user types unseen, and Enter would accept the
+// folder shown rather than the one typed. So every focus change into a
+// hidden control of the picker goes to the folder box instead, its text
+// selected so that typing replaces it. A CBT hook of the picker's thread
+// sees each one first: the system calls it "before setting the keyboard
+// focus", with HCBT_SETFOCUS ("A window is about to receive the keyboard
+// focus"), and its result "must be 0 to allow the operation, or 1 to
+// prevent it". The hook removes itself when the outer window is destroyed
+// (HCBT_DESTROYWND, "A window is about to be destroyed"). One picker at a
+// time, as for the saved window procedure.
+struct HiddenFocusGuard {
+  HHOOK hook = nullptr;
+  HWND outer = nullptr;
+  HWND folderBox = nullptr;
+};
+HiddenFocusGuard s_focusGuard;
+
+// True when `window` lies inside the outer window and it, or a window
+// between it and the outer window, is hidden. (IsWindowVisible would also
+// count the outer window, which is not shown yet while the picker is laid
+// out.)
+bool IsInHiddenControl(HWND window, HWND outer) noexcept {
+  bool hidden = false;
+  for (; window != nullptr && window != outer; window = ::GetParent(window)) {
+    if ((::GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) == 0) hidden = true;
+  }
+  return window == outer && hidden;
+}
+
+// The whole text of the folder box selected, so that typing replaces it.
+void SelectFolderBoxText(HWND folderBox) noexcept {
+  // EM_SETSEL has no result; 0 to -1 selects all the text.
+  ::SendMessageW(folderBox, EM_SETSEL, 0, -1);
+}
+
+void FocusFolderBox(HWND folderBox) noexcept {
+  // SetFocus fails only for a window of another thread or one gone, which
+  // the folder box, made by this thread and destroyed with the outer window,
+  // is not.
+  (void)::SetFocus(folderBox);
+  SelectFolderBoxText(folderBox);
+}
+
+void StopGuardingFocus() noexcept {
+  // Fails only for a hook already gone; there is nothing to undo then.
+  if (s_focusGuard.hook != nullptr) (void)::UnhookWindowsHookEx(s_focusGuard.hook);
+  s_focusGuard = HiddenFocusGuard{};
+}
+
+LRESULT CALLBACK GuardFocusHook(int code, WPARAM wParam, LPARAM lParam) noexcept {
+  const HiddenFocusGuard guard = s_focusGuard;
+  if (code == HCBT_SETFOCUS) {
+    HWND gaining = reinterpret_cast<HWND>(wParam);
+    if (gaining != guard.folderBox && IsInHiddenControl(gaining, guard.outer)) {
+      FocusFolderBox(guard.folderBox);
+      return 1;
+    }
+  } else if (code == HCBT_DESTROYWND && reinterpret_cast<HWND>(wParam) == guard.outer) {
+    StopGuardingFocus();
+  }
+  return ::CallNextHookEx(guard.hook, code, wParam, lParam);
+}
+
+// From now on until `outer` is destroyed, the focus never stays in a hidden
+// control of `outer`: it goes to `folderBox` (a visible control of `outer`),
+// where it also goes now. Without the hook (the system refused it) the focus
+// is only moved now.
+void KeepFocusOutOfHiddenControls(HWND outer, HWND folderBox) noexcept {
+  StopGuardingFocus();
+  s_focusGuard.hook = ::SetWindowsHookExW(WH_CBT, &GuardFocusHook, nullptr, ::GetCurrentThreadId());
+  if (s_focusGuard.hook != nullptr) {
+    s_focusGuard.outer = outer;
+    s_focusGuard.folderBox = folderBox;
+  }
+  FocusFolderBox(folderBox);
 }
 
 }  // namespace
@@ -145,17 +254,20 @@ void CSelectFolderDialog::OnInitDone() noexcept {
   // for the folder edit box below.
   HideControl(fileNameBox);
 
+  // Every offset below is in pixels at 96 DPI, scaled to the dialog's.
+  const PixelScale px(DialogDpi(outer));
+
   // OK onto Cancel's row, its right edge 4 pixels left of Cancel.
   const RECT cancel = ControlRect(outer, IDCANCEL);
   const RECT ok = ControlRect(outer, IDOK);
-  const int okLeft = cancel.left - (ok.right - ok.left) - 4;
+  const int okLeft = cancel.left - (ok.right - ok.left) - px(4);
   PlaceControl(outer, IDOK, okLeft, cancel.top, 0, 0, SWP_NOSIZE);
 
   // The list ends 20 pixels above Cancel's top (the system's layout puts
   // Cancel more than 45 pixels below the list's top).
   const RECT list = ControlRect(outer, lst1);
-  PlaceControl(outer, lst1, 0, 0, list.right - list.left, std::abs(list.top - cancel.top + 45) + 25,
-               SWP_NOMOVE);
+  PlaceControl(outer, lst1, 0, 0, list.right - list.left,
+               std::abs(list.top - cancel.top + px(45)) + px(25), SWP_NOMOVE);
 
   SetControlText(IDOK, kOkCaption);
   // A title that cannot be set leaves the system's; nothing else depends on it.
@@ -177,10 +289,10 @@ void CSelectFolderDialog::OnInitDone() noexcept {
   // box's right edge.
   const RECT label = ControlRect(outer, stc3);
   const RECT nameBox = ControlRect(outer, fileNameBox);
-  const RECT editRect = FolderBoxRect(label, nameBox, okLeft);
+  const RECT editRect = FolderBoxRect(label, nameBox, okLeft, px);
   (void)CWnd::FromHandle(outer)->SetDlgItemText(stc3, kFolderLabel);
-  const int labelTop = label.top + 14;
-  PlaceControl(outer, stc3, label.left, labelTop, (label.right - label.left) + 40,
+  const int labelTop = label.top + px(14);
+  PlaceControl(outer, stc3, label.left, labelTop, (label.right - label.left) + px(40),
                LabelHeightAbove(label, labelTop, editRect), 0);
 
   m_pEdit = new (std::nothrow) CEdit;
@@ -208,12 +320,16 @@ void CSelectFolderDialog::OnInitDone() noexcept {
   HideControl(stc2);
   HideControl(cmb1);
   CWnd::FromHandle(outer)->CenterWindow();
+  if (m_pEdit != nullptr) KeepFocusOutOfHiddenControls(outer, m_pEdit->m_hWnd);
 }
 
 void CSelectFolderDialog::OnFolderChange() noexcept {
   if (!::IsWindow(GetOuterWindow()) || m_pEdit == nullptr || m_pEdit->m_hWnd == nullptr) return;
   // An edit box takes any text; a failure would leave the previous one.
   (void)m_pEdit->SetWindowText(GetFolderPath(), CodePage::kAnsi);
+  // A new text comes with no selection; a box with the focus keeps its text
+  // selected, as it got it, so that typing still replaces the folder shown.
+  if (::GetFocus() == m_pEdit->m_hWnd) SelectFolderBoxText(m_pEdit->m_hWnd);
 }
 
 INT_PTR CSelectFolderDialog::DoModal() noexcept {

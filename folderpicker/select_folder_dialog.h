@@ -11,6 +11,10 @@
 // (created first, on request, when missing) the picker keeps it and closes
 // the system dialog as a Cancel, the one way its documentation offers, and
 // DoModal reports the folder kept.
+// The folder box has the keyboard focus when the picker opens, its text
+// selected, and takes it whenever it would go into a control the picker
+// hides, so that what the user types goes there and Enter takes it. The
+// picker's own offsets are pixels at 96 DPI, scaled to the dialog's DPI.
 //
 // Paths (the initial folder, the folder shown, typed and accepted) are in
 // the ANSI code page, as the ANSI file functions of the check take them;

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Draws Velorin's icon, a comet on a night sky, and writes velorin.ico.
 
-The icon group holds two images, 32 x 32 and 16 x 16 pixels, in the
-standard 16-colour palette (4 bits per pixel) with a transparency mask. The
+The icon group holds five images, 48, 32, 24, 20 and 16 pixels square, in
+the standard 16-colour palette (4 bits per pixel) with a transparency mask:
+32 and 16 are the large and small icons at 96 DPI, 48, 24 and 20 those of
+120 to 192 DPI (the small icon is 20 pixels at 120 DPI, 24 at 144; the large
+one 48 at 144), so that Windows finds each size drawn rather than scaled. The
 picture is computed, not painted: each pixel averages a 4 x 4 grid of
 samples of a smooth comet (a bright head, a tail that widens and fades
 toward the upper right) over a dark sky disc, then takes the nearest colour
@@ -123,7 +126,7 @@ def icon_file(sizes):
 def main():
     target = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "velorin.ico")
     with open(target, "wb") as f:
-        f.write(icon_file([32, 16]))
+        f.write(icon_file([48, 32, 24, 20, 16]))
 
 
 if __name__ == "__main__":

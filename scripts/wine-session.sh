@@ -12,7 +12,8 @@
 #   wine-session.sh ensure DIR   keeps a live session in DIR, or starts one that
 #                                reuses the prefix and ends itself after
 #                                VELORIN_WINE_LINGER seconds (default 120)
-#                                without Windows programs
+#                                without Windows programs; then sets the DPI
+#                                for the programs started next (below)
 #   wine-session.sh env DIR      prints the `export` lines of the live session
 #
 # DIR/session.env holds the variables; cmake/wine-run.sh sources it.
@@ -22,6 +23,16 @@
 # fr_FR.UTF-8, so that the system's dialogs and message boxes speak French as
 # on a French Windows), the locale Wine runs in; it must be installed
 # (scripts/install-deps.sh generates fr_FR.UTF-8).
+#
+# VELORIN_WINE_DPI (48 to 480, e.g. 120, 144, 192 for 125, 150, 200 %): the
+# screen's DPI as the Windows programs see it. Wine reads it (LogPixels of
+# HKCU\Control Panel\Desktop) when a program starts, so one session serves
+# several DPIs one after the other: given to `start`, it is the session's own
+# DPI (default 96), and its Xvfb screen grows from 1024 x 768 in proportion;
+# given to `ensure` (cmake/wine-run.sh calls it before every program), the
+# program started next runs at that DPI, and without it at the session's own.
+# Programs at different DPIs must not run at the same time in one session
+# (the tests never do: they all hold the CTest lock velorin_display).
 #
 # The prefix gets Wine's own fonts (Debian's fonts-wine) in its
 # windows/Fonts folder: this Wine does not load them from where the package
@@ -114,6 +125,8 @@ server_socket_of() {
 # same time cannot pick the same number; Xvfb's own lock file is the final word.
 start_xvfb() {
   local log=$1 n=${VELORIN_XVFB_FIRST_DISPLAY:-90} last
+  # A screen of the same size in inches at every DPI: 1024 x 768 at 96.
+  local screen="$((1024 * session_dpi / 96))x$((768 * session_dpi / 96))x24"
   last=$((n + 100))
   exec 8>/tmp/velorin-xvfb-probe.lock
   flock 8
@@ -124,7 +137,7 @@ start_xvfb() {
       is_alive "$owner" && continue
     fi
     [ -S "/tmp/.X11-unix/X$n" ] && ! [ -e "/tmp/.X$n-lock" ] && continue
-    setsid Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset \
+    setsid Xvfb ":$n" -screen 0 "$screen" -nolisten tcp -noreset \
       </dev/null >>"$log" 2>&1 8>&- 9>&- &
     xvfb_pid=$!
     if wait_until 10 xvfb_ready "$n"; then
@@ -142,6 +155,31 @@ start_xvfb() {
 xvfb_ready() {
   is_alive "$xvfb_pid" || return 2
   [ -S "/tmp/.X11-unix/X$1" ]
+}
+
+# The DPI asked for in $1 (empty: $2), checked.
+wanted_dpi() {
+  local dpi=${1:-$2}
+  [[ "$dpi" =~ ^[0-9]+$ ]] && ((dpi >= 48 && dpi <= 480)) ||
+    die "VELORIN_WINE_DPI must be a whole number from 48 to 480, not '$dpi'"
+  echo "$dpi"
+}
+
+# Sets the DPI of the programs started from now on in the live session to $1.
+# DIR/dpi records the value last written, so that the usual case (no change)
+# starts no Wine process; it is removed before a write and rewritten after
+# it, so that an interrupted write is redone next time.
+apply_dpi() {
+  local dpi=$1
+  [ "$(cat "$dir/dpi" 2>/dev/null || true)" = "$dpi" ] && return 0
+  rm -f "$dir/dpi"
+  (
+    # shellcheck disable=SC1091
+    . "$dir/session.env"
+    "$VELORIN_WINE64" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
+      /d "$dpi" /f </dev/null >>"$dir/session.log" 2>&1 9>&-
+  ) || die "could not set LogPixels=$dpi (see $dir/session.log)"
+  echo "$dpi" >"$dir/dpi"
 }
 
 write_env() {
@@ -162,6 +200,7 @@ write_env() {
     printf "export VELORIN_WINESERVER_PID='%s'\n" "$server_pid"
     printf "export VELORIN_WATCHER_PID='%s'\n" "${watcher_pid:-}"
     printf "export VELORIN_KEEPER_PID='%s'\n" "${keeper_pid:-}"
+    printf "export VELORIN_WINE_SESSION_DPI='%s'\n" "$session_dpi"
   } >"$file.tmp"
   mv "$file.tmp" "$file"
 }
@@ -177,10 +216,13 @@ session_alive() {
   )
 }
 
-# $1: "fresh" (new prefix, server until stopped) or "reuse" (keep the prefix,
-# server and display end themselves after the linger time).
+# $1: "fresh" (new prefix, server until stopped; its DPI VELORIN_WINE_DPI)
+# or "reuse" (keep the prefix, server and display end themselves after the
+# linger time; its DPI 96).
 start_session() {
   local mode=$1 log="$dir/session.log"
+  session_dpi=96
+  if [ "$mode" = fresh ]; then session_dpi=$(wanted_dpi "${VELORIN_WINE_DPI:-}" 96); fi
   find_wine_tools
   lang=${VELORIN_WINE_LANG:-fr_FR.UTF-8}
   locale_installed "$lang" ||
@@ -189,6 +231,7 @@ start_session() {
   if [ "$mode" = fresh ]; then rm -rf "$prefix"; fi
   mkdir -p "$prefix"
   : >"$log"
+  rm -f "$dir/dpi"
 
   xvfb_pid=
   if [ -n "${VELORIN_WINE_DISPLAY:-}" ]; then
@@ -226,6 +269,9 @@ start_session() {
   # the keeper would never let it become idle.
   keeper_pid=
   if [ "$mode" = fresh ]; then start_desktop_keeper "$log"; fi
+
+  write_env "$dir/session.env"
+  apply_dpi "$session_dpi"
 
   watcher_pid=
   if [ "$mode" = reuse ]; then
@@ -281,7 +327,7 @@ stop_session() {
     kill "$VELORIN_XVFB_PID" 2>/dev/null || true
     wait_until 10 not_alive "$VELORIN_XVFB_PID" || kill -KILL "$VELORIN_XVFB_PID" 2>/dev/null || true
   fi
-  rm -f "$dir/session.env"
+  rm -f "$dir/session.env" "$dir/dpi"
 }
 
 not_alive() { ! is_alive "$1"; }
@@ -315,6 +361,9 @@ main() {
       ;;
     ensure)
       session_alive || { stop_session; start_session reuse; }
+      load_env
+      dpi=$(wanted_dpi "${VELORIN_WINE_DPI:-}" "${VELORIN_WINE_SESSION_DPI:-96}")
+      apply_dpi "$dpi"
       ;;
     stop)
       stop_session

@@ -138,6 +138,26 @@ void ReportFileDialogFailure(const CFileDialog& dialog) {
   AfxMessageBox(velorin::FileDialogFailureMessage(error, MAX_PATH - 1).c_str(), MB_OK, 0);
 }
 
+// The caption's small icon, from the icon's own image of the small-icon size
+// (16 pixels at 96 DPI, 20 at 120, 24 at 144) rather than the large icon
+// shrunk. It is an icon of the program's own (LoadImage without LR_SHARED,
+// so that no shared copy of another size comes back), loaded once and
+// destroyed at exit, after the window that shows it. Null when it cannot be
+// loaded; the window then shows the large icon made small.
+HICON SmallApplicationIcon() noexcept {
+  struct OwnedIcon {
+    HICON handle;
+    ~OwnedIcon() {
+      // Fails only for an icon already gone; nothing is left to free then.
+      if (handle != nullptr) (void)::DestroyIcon(handle);
+    }
+  };
+  static const OwnedIcon icon{static_cast<HICON>(::LoadImageA(
+      AfxGetInstanceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME), IMAGE_ICON,
+      ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR))};
+  return icon.handle;
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CConverterDialog, CDialog)
@@ -166,7 +186,8 @@ BOOL CConverterDialog::OnInitDialog() {
   CDialog::OnInitDialog();
 
   SetIcon(m_hIcon, TRUE);
-  SetIcon(m_hIcon, FALSE);
+  HICON smallIcon = SmallApplicationIcon();
+  SetIcon(smallIcon != nullptr ? smallIcon : m_hIcon, FALSE);
 
   DialogControls controls(*this);
   velorin::StartWizard(m_nStep, controls);

@@ -328,7 +328,11 @@ class LayoutProbe : public CFileDialog {
 LONG Width(const RECT& r) { return r.right - r.left; }
 LONG Height(const RECT& r) { return r.bottom - r.top; }
 
+// The picker's offsets are pixels of a 96-DPI screen; at another DPI they
+// grow with it, as the system's own layout does: px(4) is 4 pixels at 96
+// DPI, 6 at 144.
 TEST_F(FolderPicker, ReworksTheDialogIntoAFolderChooser) {
+  const auto px = [](int pixels) { return gui::AtScreenDpi(pixels); };
   LayoutProbe probe(m_rootW.c_str());
   RunModal(probe, kPlainTitle, [](HWND) {});
   const Layout system = probe.layout;
@@ -344,18 +348,19 @@ TEST_F(FolderPicker, ReworksTheDialogIntoAFolderChooser) {
     // OK moved onto Cancel's row, 4 pixels to its left, size kept.
     const RECT ok = ClientRectOf(outer, IDOK);
     EXPECT_EQ(ok.top, system.cancel.top);
-    EXPECT_EQ(ok.right, system.cancel.left - 4);
+    EXPECT_EQ(ok.right, system.cancel.left - px(4));
     EXPECT_EQ(Width(ok), Width(system.ok));
     EXPECT_EQ(Height(ok), Height(system.ok));
     EXPECT_EQ(ClientRectOf(outer, IDCANCEL).left, system.cancel.left) << "Cancel stays";
 
-    // The list keeps its place and width and ends 20 pixels above Cancel.
+    // The list keeps its place and width and ends 20 pixels above Cancel
+    // (the height rule, 45 less 25 pixels).
     const RECT list = ClientRectOf(outer, lst1);
     EXPECT_EQ(list.left, system.list.left);
     EXPECT_EQ(list.top, system.list.top);
     EXPECT_EQ(Width(list), Width(system.list));
-    EXPECT_EQ(Height(list), std::abs(system.list.top - system.cancel.top + 45) + 25);
-    EXPECT_EQ(list.bottom, system.cancel.top - 20);
+    EXPECT_EQ(Height(list), std::abs(system.list.top - system.cancel.top + px(45)) + px(25));
+    EXPECT_EQ(list.bottom, system.cancel.top - px(45) + px(25));
 
     // The edit box: from the label's left edge, 30 pixels below the
     // file-name box, 70 pixels short of its right edge and never under OK.
@@ -363,9 +368,9 @@ TEST_F(FolderPicker, ReworksTheDialogIntoAFolderChooser) {
     ASSERT_NE(edit, nullptr);
     const RECT box = ClientRectOf(outer, kFolderEditId);
     EXPECT_EQ(box.left, system.label.left);
-    EXPECT_EQ(box.top, system.nameBox.top + 30);
-    EXPECT_EQ(box.bottom, system.nameBox.bottom + 30);
-    EXPECT_EQ(box.right, std::min(system.nameBox.right - 70, ok.left - 4));
+    EXPECT_EQ(box.top, system.nameBox.top + px(30));
+    EXPECT_EQ(box.bottom, system.nameBox.bottom + px(30));
+    EXPECT_EQ(box.right, std::min(system.nameBox.right - px(70), ok.left - px(4)));
     EXPECT_EQ(gui::ClassName(edit), "Edit");
     // Unicode windows, the outer one also after its procedure was replaced.
     EXPECT_TRUE(IsWindowUnicode(outer));
@@ -377,8 +382,8 @@ TEST_F(FolderPicker, ReworksTheDialogIntoAFolderChooser) {
     // The label 14 pixels lower and 40 wider, above the edit box.
     const RECT label = ClientRectOf(outer, stc3);
     EXPECT_EQ(label.left, system.label.left);
-    EXPECT_EQ(label.top, system.label.top + 14);
-    EXPECT_EQ(Width(label), Width(system.label) + 40);
+    EXPECT_EQ(label.top, system.label.top + px(14));
+    EXPECT_EQ(Width(label), Width(system.label) + px(40));
     EXPECT_EQ(Height(label), std::min(Height(system.label), box.top - label.top));
 
     for (int hidden : {cmb13, stc2, cmb1, kReadOnlyCheckBoxId}) {

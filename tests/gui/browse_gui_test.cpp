@@ -109,6 +109,14 @@ class Browsing : public VelorinScenario {
     return dialog;
   }
 
+  // From the start to step 2, then the destination browse: the picker once
+  // it shows its first folder, or null (the test has failed).
+  HWND OpenPickerAtTheDestinationStep() {
+    GoToStep(2, "Z:\\Soft01Cmt.txt", "");
+    if (HasFatalFailure() || !PostClick(Main(), kBrowseDestination)) return nullptr;
+    return WaitForPicker();
+  }
+
   // The source browse's dialog as the program opens it: the system's own
   // caption (the program gives none), the one file type "*.*", the
   // file-name box with "*.*", no read-only box, and the folder the program
@@ -322,22 +330,21 @@ TEST_F(Browsing, PathLongerThanTheBufferIsReportedNotTakenForCancel) {
 TEST_F(Browsing, FolderPickerIsTheReworkedOpenFileDialog) {
   ASSERT_TRUE(CreateDirectoryA(WorkPath("Bases").c_str(), nullptr));
   ASSERT_TRUE(WriteFileBytes(WorkPath("Soft01Cmt.txt"), "not listed"));
-  ASSERT_NO_FATAL_FAILURE(GoToStep(2, "Z:\\Soft01Cmt.txt", ""));
-  ASSERT_TRUE(PostClick(Main(), kBrowseDestination));
-  HWND picker = WaitForPicker();
+  HWND picker = OpenPickerAtTheDestinationStep();
   ASSERT_NE(picker, nullptr);
   // It opens in the folder the program runs in.
   ExpectThePicker(picker, WorkFolder());
   EXPECT_EQ(ListViewItems(FileListView(picker)), std::vector<std::string>{"Bases"})
       << "only the folders are listed";
 
+  // The picker's offsets, pixels at 96 DPI, grow with the DPI.
   const RECT ok = ClientRectOf(picker, IDOK);
   const RECT cancel = ClientRectOf(picker, IDCANCEL);
-  EXPECT_EQ(ok.right, cancel.left - 4);
+  EXPECT_EQ(ok.right, cancel.left - AtScreenDpi(4));
   EXPECT_EQ(ok.top, cancel.top);
   const RECT list = ClientRectOf(picker, kFileList);
-  if (cancel.top - list.top > 45) {
-    EXPECT_EQ(list.bottom, cancel.top - 20);
+  if (cancel.top - list.top > AtScreenDpi(45)) {
+    EXPECT_EQ(list.bottom, cancel.top - (AtScreenDpi(45) - AtScreenDpi(25)));
   }
   HWND edit = Control(picker, kFolderEdit);
   ASSERT_NE(edit, nullptr);
@@ -365,9 +372,7 @@ TEST_F(Browsing, FolderPickerIsTheReworkedOpenFileDialog) {
 }
 
 TEST_F(Browsing, NewNestedFolderIsCreatedOnYesAndGivenWithOneBackslash) {
-  ASSERT_NO_FATAL_FAILURE(GoToStep(2, "Z:\\Soft01Cmt.txt", ""));
-  ASSERT_TRUE(PostClick(Main(), kBrowseDestination));
-  HWND picker = WaitForPicker();
+  HWND picker = OpenPickerAtTheDestinationStep();
   ASSERT_NE(picker, nullptr);
 
   // The last level named in the session's own letters.
@@ -420,6 +425,73 @@ TEST_F(Browsing, NoCreatesNothingAndCancelKeepsTheField) {
   ExpectStep(2);
 }
 
+// The keyboard focus is in the picker's folder box, all its text selected
+// (so that typing replaces it), within the wait's time.
+::testing::AssertionResult FolderBoxHasTheFocusWithItsTextSelected(HWND picker) {
+  HWND box = Control(picker, kFolderEdit);
+  const auto whole = [&] {
+    return TextSelection{0, static_cast<int>(ControlText(picker, kFolderEdit).size())};
+  };
+  if (WaitFor([&] { return FocusedWindow(picker) == box && EditSelection(box) == whole(); },
+              Milliseconds{5000})) {
+    return ::testing::AssertionSuccess();
+  }
+  HWND focus = FocusedWindow(picker);
+  const TextSelection selection = EditSelection(box);
+  return ::testing::AssertionFailure()
+         << "the focus is on " << (focus != nullptr ? ClassName(focus) : "nothing") << " (ID "
+         << GetDlgCtrlID(focus) << ", shown " << (IsWindowVisible(focus) != FALSE)
+         << "), the box's selection " << selection.start << " to " << selection.end << " of "
+         << whole().end;
+}
+
+// The picker opens with the focus in its folder box: what the user types
+// replaces the folder shown, and Enter takes the typed folder, not the one
+// the list shows.
+TEST_F(Browsing, PickerTakesTheFolderTypedOnOpeningWithEnter) {
+  const std::string typed = WorkPath("Bases");
+  ASSERT_TRUE(CreateDirectoryA(typed.c_str(), nullptr));
+  HWND picker = OpenPickerAtTheDestinationStep();
+  ASSERT_NE(picker, nullptr);
+  ASSERT_EQ(FileDialogFolder(picker), WorkFolder());
+  EXPECT_TRUE(FolderBoxHasTheFocusWithItsTextSelected(picker));
+  Screenshot("folder-picker-on-opening", picker);
+
+  ASSERT_TRUE(TypeText(picker, typed));
+  EXPECT_TRUE(WaitFor([&] { return ControlText(picker, kFolderEdit) == typed; }))
+      << "the box shows " << ControlText(picker, kFolderEdit);
+  ASSERT_TRUE(PressKey(picker, VK_RETURN));
+  ASSERT_TRUE(WaitForWindowGone(picker)) << "Enter did not close the picker";
+  ASSERT_TRUE(Sync(Main()));
+  EXPECT_EQ(ControlText(Main(), kDestinationFolder), typed + "\\");
+  ExpectStep(2);
+}
+
+// Wherever the focus would go into a control that the picker hides, the
+// folder box takes it, its text selected; a visible control keeps it. (The
+// read-only box, hidden by OFN_HIDEREADONLY, is also disabled and never
+// takes the focus.)
+TEST_F(Browsing, FocusMovedIntoAHiddenControlOfThePickerGoesToTheFolderBox) {
+  HWND picker = OpenPickerAtTheDestinationStep();
+  ASSERT_NE(picker, nullptr);
+  HWND list = FileListView(picker);
+  ASSERT_NE(list, nullptr);
+  for (const int hidden : {kFileNameCombo, kFileTypeList}) {
+    SCOPED_TRACE("control " + std::to_string(hidden));
+    ASSERT_FALSE(IsControlVisible(picker, hidden));
+    ASSERT_TRUE(SendFocusTo(picker, list));
+    ASSERT_TRUE(WaitFor([&] { return FocusedWindow(picker) == list; }, Milliseconds{5000}))
+        << "the folder list did not keep the focus";
+    ASSERT_TRUE(SendFocusTo(picker, Control(picker, hidden)));
+    EXPECT_TRUE(FolderBoxHasTheFocusWithItsTextSelected(picker));
+  }
+  // What is typed then replaces the box's text.
+  ASSERT_TRUE(TypeText(picker, "D:\\Orbilune"));
+  EXPECT_TRUE(WaitFor([&] { return ControlText(picker, kFolderEdit) == "D:\\Orbilune"; }))
+      << "the box shows " << ControlText(picker, kFolderEdit);
+  ASSERT_NO_FATAL_FAILURE(Dismiss(picker, IDCANCEL));
+}
+
 // A window of the test driver's own, made the active window of the desktop,
 // so that the program's windows are not active; gone with the object.
 class WindowInFront {
@@ -450,9 +522,7 @@ HWND ActiveWindowOfThread(HWND window) {
 // The picker's boxes are owned by the picker even when another program is
 // active: they stay above it, and the picker cannot be used behind them.
 TEST_F(Browsing, PickersQuestionIsOwnedByThePickerWhenAnotherProgramIsActive) {
-  ASSERT_NO_FATAL_FAILURE(GoToStep(2, "Z:\\Soft01Cmt.txt", ""));
-  ASSERT_TRUE(PostClick(Main(), kBrowseDestination));
-  HWND picker = WaitForPicker();
+  HWND picker = OpenPickerAtTheDestinationStep();
   ASSERT_NE(picker, nullptr);
 
   WindowInFront other;
@@ -507,9 +577,7 @@ TEST_F(Browsing, FolderThatCannotBeCreatedIsNamedAndThePickerStaysOpen) {
 }
 
 TEST_F(Browsing, TwoBackslashesInARowAreRefused) {
-  ASSERT_NO_FATAL_FAILURE(GoToStep(2, "Z:\\Soft01Cmt.txt", ""));
-  ASSERT_TRUE(PostClick(Main(), kBrowseDestination));
-  HWND picker = WaitForPicker();
+  HWND picker = OpenPickerAtTheDestinationStep();
   ASSERT_NE(picker, nullptr);
 
   const std::string typed = WorkFolder() + "\\\\Bases";

@@ -1,11 +1,14 @@
 // The GUI tests compare window texts byte for byte with the program's
 // Windows-1252 literals. That holds only when the build turns "é" into the
-// single byte 0xE9 and Wine runs with the same ANSI code page.
+// single byte 0xE9 and Wine runs with the same ANSI code page. The runs at
+// other DPIs hold only when the session gives programs the DPI asked for.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include "gui_driver.h"
 
 namespace {
 
@@ -30,6 +33,13 @@ TEST(WindowsBuild, Windows1252TextSurvivesAWindowRoundTrip) {
   SendMessageA(edit, WM_GETTEXT, sizeof back, reinterpret_cast<LPARAM>(back));
   EXPECT_STREQ(back, sent);
   DestroyWindow(edit);
+}
+
+// VELORIN_WINE_DPI (CTest sets it for the runs at 120, 144 and 192 DPI) is
+// the DPI of every program started now; without it the session's own, 96.
+TEST(WineSession, ProgramsSeeTheDpiAskedFor) {
+  const int asked = velorin::gui::RequestedDpi();
+  EXPECT_EQ(velorin::gui::ScreenDpi(), asked != 0 ? asked : 96);
 }
 
 }  // namespace

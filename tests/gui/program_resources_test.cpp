@@ -1,13 +1,17 @@
-// The resources of the built velorin.exe, read from the program file itself
-// as the system reads them: dialog template 102 control by control, the
-// version block, the icon group and its images, and whether the main window's
+// The resources of the built programs, read from the program files
+// themselves as the system reads them: velorin.exe's dialog template 102
+// control by control, both programs' version blocks and manifests,
+// velorin.exe's icon group and its images, and whether the main window's
 // labels show whole when the system builds the window from that template in
 // the test session (the font of the template must exist there).
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <iterator>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,9 @@
 
 #ifndef VELORIN_EXE
 #error "VELORIN_EXE (path of velorin.exe) must be defined by the build"
+#endif
+#ifndef VELORIN_CONVERT_EXE
+#error "VELORIN_CONVERT_EXE (path of velorin-convert.exe) must be defined by the build"
 #endif
 
 namespace velorin::gui {
@@ -133,9 +140,32 @@ TEST_F(ProgramResources, MainDialogTemplateIsTheDesignedWindow) {
   }
 }
 
-TEST_F(ProgramResources, VersionBlockIsVersion1001InFrench) {
+// Each program and what Explorer shows of it.
+struct ProgramFile {
+  const char* name;
+  const char* path;
+  const char* description;
+  const char* internalName;
+  const char* originalName;
+};
+const ProgramFile kProgramFiles[] = {
+    {"velorin", VELORIN_EXE, "Conversion des éléments cométaires pour Orbilune", "velorin",
+     "velorin.exe"},
+    {"velorin_convert", VELORIN_CONVERT_EXE,
+     "Conversion des éléments cométaires pour Orbilune, en ligne de commande", "velorin-convert",
+     "velorin-convert.exe"},
+};
+
+void PrintTo(const ProgramFile& program, std::ostream* out) { *out << program.name; }
+
+class ProgramFiles : public ::testing::TestWithParam<ProgramFile> {};
+
+TEST_P(ProgramFiles, VersionBlockIsVersion1001InFrench) {
+  const ProgramFile& program = GetParam();
+  const ResourceModule module(WindowsPath(program.path));
+  ASSERT_TRUE(module.Loaded()) << program.path << ": error " << module.LastError();
   const std::optional<std::string> bytes =
-      m_module.Bytes(RT_VERSION, MAKEINTRESOURCEA(VS_VERSION_INFO), kFrench);
+      module.Bytes(RT_VERSION, MAKEINTRESOURCEA(VS_VERSION_INFO), kFrench);
   ASSERT_TRUE(bytes) << "no French version block";
   const std::optional<VersionInfo> version = ParseVersionInfo(*bytes);
   ASSERT_TRUE(version) << "the version block has no fixed part";
@@ -158,10 +188,10 @@ TEST_F(ProgramResources, VersionBlockIsVersion1001InFrench) {
     const char* name;
     const char* value;
   } strings[] = {
-      {"FileDescription", "Conversion des éléments cométaires pour Orbilune"},
+      {"FileDescription", program.description},
       {"FileVersion", "1.0.0.1"},
-      {"InternalName", "velorin"},
-      {"OriginalFilename", "velorin.exe"},
+      {"InternalName", program.internalName},
+      {"OriginalFilename", program.originalName},
       {"ProductName", "Velorin"},
       {"ProductVersion", "1.0.0.1"},
   };
@@ -169,6 +199,41 @@ TEST_F(ProgramResources, VersionBlockIsVersion1001InFrench) {
     EXPECT_EQ(version->String("040c04e4", s.name).value_or("(missing)"), s.value) << s.name;
   }
 }
+
+std::string GuidText(const GUID& id) {
+  char text[40];
+  std::snprintf(text, sizeof text, "{%08lx-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x}",
+                static_cast<unsigned long>(id.Data1), id.Data2, id.Data3, id.Data4[0], id.Data4[1],
+                id.Data4[2], id.Data4[3], id.Data4[4], id.Data4[5], id.Data4[6], id.Data4[7]);
+  return text;
+}
+
+// The manifest as the system reads it when it starts the program: with the
+// rights of the user who starts it, for Windows 7 to 11, drawn at the
+// screen's DPI (system aware, not per monitor), and with the classic
+// controls (no dependency on Common Controls 6, which brings visual styles).
+TEST_P(ProgramFiles, ManifestRunsAsInvokerOnWindows7To11SystemDpiAwareWithoutVisualStyles) {
+  const ManifestSettings manifest = ReadManifestSettings(WindowsPath(GetParam().path));
+  ASSERT_TRUE(manifest.read) << "no manifest the system can read: error " << manifest.error;
+  EXPECT_EQ(manifest.runLevel, ACTCTX_RUN_LEVEL_AS_INVOKER);
+  EXPECT_EQ(manifest.uiAccess, 0u);
+  std::vector<std::string> systems;
+  for (const GUID& id : manifest.supportedOs) systems.push_back(GuidText(id));
+  EXPECT_EQ(systems, (std::vector<std::string>{
+                         "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  // Windows 7
+                         "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",  // Windows 8
+                         "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",  // Windows 8.1
+                         "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  // Windows 10 and 11
+                     }));
+  EXPECT_TRUE(manifest.dpiAware == std::wstring(L"true")) << "dpiAware is not \"true\"";
+  EXPECT_FALSE(manifest.dpiAwareness) << "a dpiAwareness (per monitor) is declared";
+  EXPECT_EQ(manifest.assemblyCount, 1u) << "the manifest depends on other assemblies";
+}
+
+INSTANTIATE_TEST_SUITE_P(BuiltPrograms, ProgramFiles, ::testing::ValuesIn(kProgramFiles),
+                         [](const ::testing::TestParamInfo<ProgramFile>& instance) {
+                           return std::string(instance.param.name);
+                         });
 
 // The standard 16-colour palette, in palette order, as RGBQUAD (blue, green,
 // red, 0).
@@ -179,12 +244,14 @@ const BYTE kStandardPalette[16][3] = {
     {0xFF, 0x00, 0x00}, {0xFF, 0x00, 0xFF}, {0xFF, 0xFF, 0x00}, {0xFF, 0xFF, 0xFF},
 };
 
-TEST_F(ProgramResources, IconGroupHolds32And16PixelImagesIn16Colours) {
+// The large and small icons at 96 DPI (32 and 16 pixels), and at 120 to
+// 192 DPI (48, 24 and 20), each drawn at its size.
+TEST_F(ProgramResources, IconGroupHoldsEachSizeOfIconIn16Colours) {
   const std::optional<std::vector<IconImage>> images = ReadIconGroup(m_module, kIconGroup, kFrench);
   ASSERT_TRUE(images) << "no French icon group 128, or a malformed one";
-  ASSERT_EQ(images->size(), 2u);
-  const int sizes[2] = {32, 16};
-  for (std::size_t i = 0; i < 2; ++i) {
+  const int sizes[] = {48, 32, 24, 20, 16};
+  ASSERT_EQ(images->size(), std::size(sizes));
+  for (std::size_t i = 0; i < std::size(sizes); ++i) {
     const IconImage& image = (*images)[i];
     const int size = sizes[i];
     SCOPED_TRACE(std::to_string(size) + " x " + std::to_string(size));

@@ -4,8 +4,8 @@
 # instead of the session's. Wine takes a program's ANSI code page and its
 # language from the program's locale, so the program, and the programs it
 # starts, run as on a Windows of that language (ru_RU.UTF-8: code page 1251,
-# ja_JP.UTF-8: 932), on the same prefix, display and server, without the
-# cost of a second session.
+# ja_JP.UTF-8: 932), on the same prefix, display and server, at the
+# session's own DPI, without the cost of a second session.
 #
 #   tests/gui/run-in-locale.sh SESSION_DIR LOCALE PROGRAM.exe [ARGUMENTS...]
 #
@@ -31,7 +31,13 @@ done < <(locale -a 2>/dev/null)
   exit 125
 }
 
-exports=$("$here/../../scripts/wine-session.sh" env "$session_dir") || exit 125
+# As cmake/wine-run.sh does before every program: the session is checked,
+# and the programs started next get the session's own DPI, whatever DPI a
+# test before asked for.
+session=$here/../../scripts/wine-session.sh
+env -u VELORIN_WINE_DPI "$session" ensure "$session_dir" </dev/null >>"$session_dir/ensure.log" 2>&1 ||
+  { echo "run-in-locale: no Wine session in $session_dir (see $session_dir/ensure.log)" >&2; exit 125; }
+exports=$("$session" env "$session_dir") || exit 125
 eval "$exports"
 export LANG=$wanted LC_ALL=$wanted
 exec "$VELORIN_WINE64" "$@"

@@ -123,9 +123,14 @@ void VelorinScenario::Dismiss(HWND box, int button) {
 }
 
 void VelorinScenario::Screenshot(const std::string& name, HWND window) {
-  const std::string folder = WindowsPath(VELORIN_SCREENSHOT_DIR);
+  std::string folder = WindowsPath(VELORIN_SCREENSHOT_DIR);
   CreateDirectoryA(folder.c_str(), nullptr);  // exists from the second run on
-  // The runs in another code page keep their pictures beside the French ones.
+  // The runs at other DPIs keep theirs apart: <build>/screenshots/144dpi/...
+  if (ScreenDpi() != 96) {
+    folder = JoinPath(folder, std::to_string(ScreenDpi()) + "dpi");
+    CreateDirectoryA(folder.c_str(), nullptr);
+  }
+  // The runs in another code page keep theirs beside the French ones.
   const std::string codePage = GetACP() == 1252 ? "" : "-cp" + std::to_string(GetACP());
   const std::string path = JoinPath(folder, name + codePage + ".png");
   EXPECT_TRUE(SaveScreenshot(window != nullptr ? window : m_main, path)) << path;

@@ -101,7 +101,9 @@ class VelorinScenario : public ::testing::Test {
   void Dismiss(HWND box, int button = IDOK);
 
   // Saves a PNG of `window` (default: the main window) as
-  // <build>/screenshots/<name>.png (<name>-cp1251.png in code page 1251).
+  // <build>/screenshots/<name>.png, or at another DPI than 96 as
+  // <build>/screenshots/<DPI>dpi/<name>.png; in another code page than
+  // Windows-1252 the name ends in its number (<name>-cp1251.png).
   void Screenshot(const std::string& name, HWND window = nullptr);
 
  private:

@@ -10,6 +10,7 @@
 
 #include "messages.h"
 #include "gui_driver.h"
+#include "program_resources.h"
 #include "system_error.h"
 #include "velorin_session.h"
 
@@ -67,6 +68,21 @@ TEST_F(WizardWindow, StartsAtTheIntroductionWithOnlyNextAndOkUsable) {
   EXPECT_NEAR((window.top + window.bottom) / 2.0, (area.top + area.bottom) / 2.0, 1.0);
 
   Screenshot("step0-introduction");
+}
+
+// The caption shows the icon's own image of the small-icon size (16 pixels
+// at 96 DPI, 24 at 144), not the large icon shrunk to it.
+TEST_F(WizardWindow, CaptionShowsTheSmallIconAtItsOwnSize) {
+  const int size = GetSystemMetrics(SM_CXSMICON);  // the program's, at the same DPI
+  const ResourceModule program(VelorinExePath());
+  ASSERT_TRUE(program.Loaded());
+  ASSERT_TRUE(Sync(Main()));
+  HICON icon = IconImageOfSize(program, 128, MAKELANGID(LANG_FRENCH, SUBLANG_FRENCH), size);
+  ASSERT_NE(icon, nullptr) << "the icon has no image of " << size << " pixels";
+  EXPECT_TRUE(WaitFor([&] { return ShowsIconNearTopLeft(Main(), icon, size, 2 * size); },
+                      Milliseconds{5000}))
+      << "the caption does not show the " << size << "-pixel image";
+  DestroyIcon(icon);
 }
 
 TEST_F(WizardWindow, NextAndPreviousSetEveryControlOfEachStep) {

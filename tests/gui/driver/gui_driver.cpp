@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include <commctrl.h>
 #include <commdlg.h>
@@ -431,10 +432,14 @@ HWND FocusedWindow(HWND window) {
 
 bool FocusControl(HWND dialog, int id) {
   HWND control = Control(dialog, id);
-  LRESULT ignored = 0;
-  return control != nullptr &&
-         SendWithTimeout(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE, ignored) &&
+  return control != nullptr && SendFocusTo(dialog, control) &&
          WaitFor([&] { return FocusedWindow(dialog) == control; }, Milliseconds{5000});
+}
+
+bool SendFocusTo(HWND dialog, HWND window) {
+  LRESULT ignored = 0;
+  return window != nullptr &&
+         SendWithTimeout(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(window), TRUE, ignored);
 }
 
 bool Click(HWND dialog, int id) {
@@ -457,6 +462,26 @@ bool PressKey(HWND window, WORD virtualKey) {
   const LPARAM up = down | (LPARAM{1} << 30) | (LPARAM{1} << 31);
   return PostMessageA(target, WM_KEYDOWN, virtualKey, down) &&
          PostMessageA(target, WM_KEYUP, virtualKey, up);
+}
+
+bool TypeText(HWND window, const std::string& text) {
+  for (const char ch : text) {
+    HWND target = FocusedWindow(window);
+    if (target == nullptr) target = window;
+    // The ANSI message carries the byte; the system converts it with the
+    // code page for a Unicode window.
+    if (!PostMessageA(target, WM_CHAR, static_cast<unsigned char>(ch), 1)) return false;
+  }
+  return true;
+}
+
+TextSelection EditSelection(HWND edit) {
+  // Without its pointer arguments EM_GETSEL answers with both positions in
+  // one value, which crosses processes.
+  LRESULT both = 0;
+  if (edit == nullptr || !SendWithTimeout(edit, EM_GETSEL, 0, 0, both)) return {};
+  const auto packed = static_cast<DWORD>(both);
+  return TextSelection{LOWORD(packed), HIWORD(packed)};
 }
 
 int ListBoxCount(HWND list) {
@@ -753,6 +778,59 @@ std::vector<std::string> ComboBoxItems(HWND combo) {
     items.push_back(Utf16ToWindows1252(wide));
   }
   return items;
+}
+
+// --- The screen's DPI ---------------------------------------------------------------
+
+int ScreenDpi() {
+  HDC screen = GetDC(nullptr);
+  if (screen == nullptr) return 96;
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : 96;
+}
+
+int AtScreenDpi(int pixels) { return MulDiv(pixels, ScreenDpi(), 96); }
+
+int RequestedDpi() {
+  char text[16] = {};
+  const DWORD length = GetEnvironmentVariableA("VELORIN_WINE_DPI", text, sizeof text);
+  return length > 0 && length < sizeof text ? std::atoi(text) : 0;
+}
+
+bool ShowsIconNearTopLeft(HWND window, HICON icon, int size, int reach) {
+  Capture onBlack;
+  Capture onWhite;
+  if (!RenderIcon(icon, size, size, RGB(0, 0, 0), onBlack) ||
+      !RenderIcon(icon, size, size, RGB(255, 255, 255), onWhite)) {
+    return false;
+  }
+  // The icon's own pixels: those its mask does not let the background through.
+  std::vector<std::size_t> opaque;
+  for (std::size_t i = 0; i < onBlack.rgb.size(); i += 3) {
+    if (std::equal(&onBlack.rgb[i], &onBlack.rgb[i] + 3, &onWhite.rgb[i])) opaque.push_back(i / 3);
+  }
+  RECT frame{};
+  if (opaque.empty() || !GetWindowRect(window, &frame)) return false;
+  Capture shown;
+  const RECT corner{frame.left, frame.top, frame.left + reach + size, frame.top + reach + size};
+  if (!CaptureScreenRect(corner, shown)) return false;
+  const auto matchesAt = [&](int x, int y) {
+    for (const std::size_t pixel : opaque) {
+      const int px = x + static_cast<int>(pixel) % size;
+      const int py = y + static_cast<int>(pixel) / size;
+      const std::size_t at = (static_cast<std::size_t>(py) * static_cast<std::size_t>(shown.width) +
+                              static_cast<std::size_t>(px)) * 3;
+      if (!std::equal(&shown.rgb[at], &shown.rgb[at] + 3, &onBlack.rgb[pixel * 3])) return false;
+    }
+    return true;
+  };
+  for (int y = 0; y < reach; ++y) {
+    for (int x = 0; x < reach; ++x) {
+      if (matchesAt(x, y)) return true;
+    }
+  }
+  return false;
 }
 
 // --- Screenshots ------------------------------------------------------------------

@@ -163,6 +163,10 @@ HWND FocusedWindow(HWND window);
 // Moves the keyboard focus to control `id` as the dialog manager does
 // (WM_NEXTDLGCTL) and waits until it is there.
 bool FocusControl(HWND dialog, int id);
+// Asks `dialog` to move the focus to `window` (one of its controls, or a
+// window inside one) as the dialog manager does, and returns once the dialog
+// has handled it, wherever the focus went. False when it does not answer.
+bool SendFocusTo(HWND dialog, HWND window);
 
 // Clicks button `id` and returns after its command has been handled. Only for
 // clicks that open no modal window. False when the button is missing, disabled
@@ -175,6 +179,21 @@ bool PostClick(HWND dialog, int id);
 // window's thread, through the program's own message loop (which treats
 // Enter and Escape as a dialog does).
 bool PressKey(HWND window, WORD virtualKey);
+// Types `text` (Windows-1252 bytes) as characters (WM_CHAR), each into the
+// control that has the focus in the window's thread at that moment, through
+// the program's own message loop. False when a character cannot be posted.
+bool TypeText(HWND window, const std::string& text);
+
+// The selection of an edit control: first selected character and the one
+// after the last (equal when nothing is selected); {-1, -1} on failure.
+struct TextSelection {
+  int start = -1;
+  int end = -1;
+  bool operator==(const TextSelection& other) const {
+    return start == other.start && end == other.end;
+  }
+};
+TextSelection EditSelection(HWND edit);
 
 // The list box's entries in order; one entry ("" when there is none).
 std::vector<std::string> ListBoxItems(HWND list);
@@ -260,6 +279,26 @@ std::string FileDialogFolder(HWND fileDialog);
 
 // The entries of a combo box's list (e.g. the file-type list), in order.
 std::vector<std::string> ComboBoxItems(HWND combo);
+
+// --- The screen's DPI ------------------------------------------------------------
+
+// The DPI of this process's screen (LOGPIXELSY), which the Wine session
+// gives every program when it starts (scripts/wine-session.sh); 96 when it
+// cannot be read.
+int ScreenDpi();
+// `pixels` of a 96-DPI screen at ScreenDpi(), rounded to the nearest pixel
+// (MulDiv): 4 pixels are 5 at 120 DPI, 6 at 144, 8 at 192.
+int AtScreenDpi(int pixels);
+// The DPI this test program was asked to run at (VELORIN_WINE_DPI, which
+// CTest sets for the runs at other DPIs), or 0 when none was asked.
+int RequestedDpi();
+
+// True when the screen shows `icon` (an icon of this process), drawn at
+// `size` x `size` pixels without scaling, with its top-left corner within
+// the first `reach` x `reach` pixels of `window`'s frame (where a caption
+// shows its small icon): every pixel that the icon covers, the same on a
+// black and on a white background, shows the icon's colour there.
+bool ShowsIconNearTopLeft(HWND window, HICON icon, int size, int reach);
 
 // --- Screenshots ---------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "program_resources.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace velorin::gui {
 
@@ -230,6 +231,138 @@ std::optional<std::vector<IconImage>> ReadIconGroup(const ResourceModule& module
     images.push_back(image);
   }
   return images;
+}
+
+HICON IconImageOfSize(const ResourceModule& module, WORD groupId, WORD language, int size) {
+  const std::optional<std::vector<IconImage>> images = ReadIconGroup(module, groupId, language);
+  if (!images) return nullptr;
+  for (const IconImage& image : *images) {
+    if (image.width != size || image.height != size) continue;
+    std::optional<std::string> bits =
+        module.Bytes(RT_ICON, MAKEINTRESOURCEA(image.iconId), language);
+    if (!bits) return nullptr;
+    return CreateIconFromResourceEx(reinterpret_cast<PBYTE>(bits->data()),
+                                    static_cast<DWORD>(bits->size()), TRUE, 0x00030000, size, size,
+                                    LR_DEFAULTCOLOR);
+  }
+  return nullptr;
+}
+
+namespace {
+
+// An activation context, released when the object goes.
+class ActivationContext {
+ public:
+  explicit ActivationContext(const std::wstring& programPath) {
+    ACTCTXW request{};
+    request.cbSize = sizeof request;
+    request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+    request.lpSource = programPath.c_str();
+    request.lpResourceName = MAKEINTRESOURCEW(1);  // CREATEPROCESS_MANIFEST_RESOURCE_ID
+    m_handle = CreateActCtxW(&request);
+    if (m_handle == INVALID_HANDLE_VALUE) m_error = GetLastError();
+  }
+  ~ActivationContext() {
+    if (m_handle != INVALID_HANDLE_VALUE) ReleaseActCtx(m_handle);
+  }
+  ActivationContext(const ActivationContext&) = delete;
+  ActivationContext& operator=(const ActivationContext&) = delete;
+
+  HANDLE Handle() const { return m_handle; }
+  DWORD Error() const { return m_error; }
+
+  // The answer to QueryActCtxW for `infoClass`; empty when there is none.
+  std::string Query(ULONG infoClass) const {
+    SIZE_T needed = 0;
+    QueryActCtxW(0, m_handle, nullptr, infoClass, nullptr, 0, &needed);
+    std::string answer(needed, '\0');
+    if (needed == 0 ||
+        !QueryActCtxW(0, m_handle, nullptr, infoClass, answer.data(), needed, &needed)) {
+      return {};
+    }
+    return answer;
+  }
+
+  std::optional<std::wstring> Setting(const wchar_t* nameSpace, const wchar_t* name) const {
+    wchar_t value[64] = {};
+    SIZE_T written = 0;
+    if (!QueryActCtxSettingsW(0, m_handle, nameSpace, name, value, std::size(value), &written)) {
+      return std::nullopt;
+    }
+    return std::wstring(value);
+  }
+
+ private:
+  HANDLE m_handle = INVALID_HANDLE_VALUE;
+  DWORD m_error = 0;
+};
+
+std::wstring Wide(const std::string& text) {
+  std::wstring wide(text.size() + 1, L'\0');
+  const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(),
+                                         static_cast<int>(wide.size()));
+  wide.resize(length > 0 ? static_cast<std::size_t>(length - 1) : 0);
+  return wide;
+}
+
+// The supportedOS GUIDs of a CompatibilityInformationInActivationContext
+// answer: a count, then the elements. Newer systems give each element a
+// MaxVersionTested after its GUID and type, so the size of an element is
+// taken from the size of the answer.
+std::vector<GUID> SupportedOs(const std::string& answer) {
+  std::vector<GUID> guids;
+  DWORD count = 0;
+  if (answer.size() < sizeof count) return guids;
+  std::memcpy(&count, answer.data(), sizeof count);
+  if (count == 0) return guids;
+  // GUID and type alone: 20 bytes from offset 4. With the 64-bit field,
+  // aligned to 8: 32 bytes from offset 8.
+  const std::size_t plain = sizeof(GUID) + sizeof(DWORD);
+  const bool withVersion = answer.size() >= 8 + count * std::size_t{32};
+  const std::size_t offset = withVersion ? 8 : 4;
+  const std::size_t stride = withVersion ? 32 : plain;
+  for (DWORD i = 0; i < count; ++i) {
+    const std::size_t at = offset + i * stride;
+    if (at + plain > answer.size()) break;
+    GUID id;
+    DWORD type = 0;
+    std::memcpy(&id, answer.data() + at, sizeof id);
+    std::memcpy(&type, answer.data() + at + sizeof id, sizeof type);
+    if (type == ACTCTX_COMPATIBILITY_ELEMENT_TYPE_OS) guids.push_back(id);
+  }
+  return guids;
+}
+
+}  // namespace
+
+ManifestSettings ReadManifestSettings(const std::string& programPath) {
+  ManifestSettings settings;
+  const ActivationContext context(Wide(programPath));
+  if (context.Handle() == INVALID_HANDLE_VALUE) {
+    settings.error = context.Error();
+    return settings;
+  }
+  settings.read = true;
+
+  const std::string level = context.Query(RunlevelInformationInActivationContext);
+  if (level.size() >= sizeof(ACTIVATION_CONTEXT_RUN_LEVEL_INFORMATION)) {
+    ACTIVATION_CONTEXT_RUN_LEVEL_INFORMATION info{};
+    std::memcpy(&info, level.data(), sizeof info);
+    settings.runLevel = info.RunLevel;
+    settings.uiAccess = info.UiAccess;
+  }
+  settings.supportedOs = SupportedOs(context.Query(CompatibilityInformationInActivationContext));
+  settings.dpiAware =
+      context.Setting(L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware");
+  settings.dpiAwareness =
+      context.Setting(L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness");
+  const std::string details = context.Query(ActivationContextDetailedInformation);
+  if (details.size() >= sizeof(ACTIVATION_CONTEXT_DETAILED_INFORMATION)) {
+    ACTIVATION_CONTEXT_DETAILED_INFORMATION info{};
+    std::memcpy(&info, details.data(), sizeof info);
+    settings.assemblyCount = info.ulAssemblyCount;
+  }
+  return settings;
 }
 
 }  // namespace velorin::gui

@@ -107,6 +107,34 @@ struct IconImage {
 std::optional<std::vector<IconImage>> ReadIconGroup(const ResourceModule& module, WORD groupId,
                                                     WORD language);
 
+// Image `size` x `size` of icon group `groupId` as an icon of this process,
+// made from its RT_ICON bytes at exactly that size, as the system draws it
+// when it needs no scaling; null when the group has no such image. The
+// caller destroys it (DestroyIcon).
+HICON IconImageOfSize(const ResourceModule& module, WORD groupId, WORD language, int size);
+
+// What a program file's application manifest declares, read as the system
+// reads it when it starts the program: an activation context made from the
+// file's resource 1 of type RT_MANIFEST, then asked for each setting.
+struct ManifestSettings {
+  // False when the system found no manifest or could not parse it; `error`
+  // tells why.
+  bool read = false;
+  DWORD error = 0;
+  ACTCTX_REQUESTED_RUN_LEVEL runLevel = ACTCTX_RUN_LEVEL_UNSPECIFIED;
+  DWORD uiAccess = 0;
+  // The supportedOS entries, in manifest order.
+  std::vector<GUID> supportedOs;
+  // The windowsSettings dpiAware (2005 namespace) and dpiAwareness (2016
+  // namespace); nullopt when the manifest has none.
+  std::optional<std::wstring> dpiAware;
+  std::optional<std::wstring> dpiAwareness;
+  // Assemblies of the context: 1, the program's own, when the manifest
+  // depends on no other assembly (such as Common Controls 6).
+  DWORD assemblyCount = 0;
+};
+ManifestSettings ReadManifestSettings(const std::string& programPath);
+
 // UTF-16 text as Windows-1252 bytes (the program's texts).
 std::string Windows1252(const std::wstring& text);
 
