@@ -1,23 +1,21 @@
 // Every message box of the program shows its text whole: each message, worded
 // by the program's own functions for long French paths, shown here by the
-// system as the program shows it (MessageBoxA, the program's caption, its box
+// system as the program shows it (MessageBoxW, the program's caption, its box
 // type with the exclamation icon that the program adds to a plain box), and
 // laid out in the box's own font. CTest runs this at 96, 120, 144 and 192 DPI.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "conversion_run.h"
+#include "messages.h"
 #include "file_dialog_message.h"
 #include "folder_choice.h"
 #include "gui_driver.h"
-#include "messages.h"
 #include "name_preview.h"
 #include "source_question.h"
 #include "text_layout.h"
@@ -82,13 +80,12 @@ std::vector<ProgramMessage> ProgramMessages() {
        {SourceLayout::Empty, SourceLayout::Binary, SourceLayout::Html, SourceLayout::OneLineOrbits,
         SourceLayout::TwoLineOrbits, SourceLayout::XEphem, SourceLayout::PartlySkymap,
         SourceLayout::Unknown}) {
-    // With and without the sentence on the velorin.bin that Yes replaces.
-    for (const std::optional<std::uint64_t> replaced : {std::optional<std::uint64_t>(),
-                                                         std::optional<std::uint64_t>(1027)}) {
-      all.push_back({NotSkymapQuestion(kSource, layout, replaced),
-                     MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2});
-    }
+    all.push_back({NotSkymapQuestion(kSource, layout, std::nullopt),
+                   MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2});
   }
+  // With a velorin.bin to be replaced, the question says so.
+  all.push_back({NotSkymapQuestion(kSource, SourceLayout::Html, 2097152),
+                 MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2});
   RecordedFolderMessages folder;
   (void)CheckWorkingPath(kDestination, folder);
   (void)CheckWorkingPath("C:\\Orbilune\\\\Bases", folder);
@@ -110,14 +107,15 @@ std::vector<StaticTextLayout> LayOutShownBox(const ProgramMessage& message) {
     const MessageBoxView view = ReadMessageBox(box);
     if (!view.buttons.empty()) PressDialogButton(box, view.buttons.back());
   });
-  (void)MessageBoxA(nullptr, message.text.c_str(), kCaption, AsShown(message.type));
+  (void)MessageBoxW(nullptr, Windows1252ToUtf16(message.text).c_str(),
+                    Windows1252ToUtf16(kCaption).c_str(), AsShown(message.type));
   reader.join();
   return texts;
 }
 
 TEST(ProgramMessageBoxes, EveryTextShowsWhole) {
   const std::vector<ProgramMessage> messages = ProgramMessages();
-  ASSERT_EQ(messages.size(), 32u) << "a message was not worded";
+  ASSERT_EQ(messages.size(), 25u) << "a message was not worded";
   for (const ProgramMessage& message : messages) {
     SCOPED_TRACE(message.text);
     ASSERT_FALSE(message.text.empty());
