@@ -123,7 +123,10 @@ ConversionResult ConvertElementFileWith(FileSteps& steps, const std::string& sou
   }
   // The last moment to stop: from here on velorin.bin is replaced.
   if (StopRequested(stopRequested)) return finish(ConversionResult::Interrupted);
-  if (!steps.PutInPlace(report.error)) return finish(ConversionResult::DestinationWriteFailed);
+  if (!steps.PutInPlace(report.error)) {
+    report.obstacle = steps.Obstacle();
+    return finish(ConversionResult::DestinationWriteFailed);
+  }
   if (!steps.FlushFolder(report.error)) return finish(ConversionResult::FolderFlushFailed);
   return finish(ConversionResult::Completed);
 }

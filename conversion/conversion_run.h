@@ -11,11 +11,10 @@
 #include <string_view>
 
 #include "destination_path.h"
+#include "file_steps.h"
 #include "system_error.h"
 
 namespace velorin {
-
-class FileSteps;
 
 enum class ConversionResult {
   Completed,                // every record written, on the disk and in place
@@ -39,6 +38,9 @@ struct ConversionReport {
   // The system's reason for the failure; 0 when there is none or none is
   // known.
   SystemErrorCode error = 0;
+  // When velorin.bin could not be replaced (DestinationWriteFailed at the
+  // replacement): what stood in the way, where the system tells.
+  ReplacementObstacle obstacle;
   // The run's new file when it had a name (veloXXX.tmp) and could not be
   // removed, and why; empty when nothing was left behind.
   std::string leftoverPath;

@@ -17,8 +17,10 @@ struct FileCloser {
 // through the system's own calls, see system_file_steps.h).
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
-// Opens `path` (bytes as given: Windows-1252 on Windows, the file system's
-// bytes elsewhere) in binary mode. Null when the file cannot be opened.
+// Opens `path` in binary mode: on Windows a UTF-8 path, opened through the
+// W function; elsewhere the file system's bytes as given. Null when the
+// file cannot be opened (errno tells why; EINVAL for a path that holds a NUL
+// or, on Windows, is not UTF-8).
 FileHandle OpenForBinaryRead(const std::string& path) noexcept;
 
 }  // namespace velorin

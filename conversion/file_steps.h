@@ -14,6 +14,22 @@
 
 namespace velorin {
 
+// What kept the new file from taking velorin.bin's place, where the system
+// tells it apart from a plain refusal (Windows): the user can then be told
+// what to do about it.
+struct ReplacementObstacle {
+  enum class Kind {
+    None,       // nothing known beyond the system's reason
+    ReadOnly,   // velorin.bin is marked read-only
+    Protected,  // the folder (or velorin.bin) does not let this user replace velorin.bin
+    HeldOpen,   // another program holds velorin.bin open and does not let it be replaced
+  };
+  Kind kind = Kind::None;
+  // HeldOpen: the programs that hold it, as the system names them ("Orbilune",
+  // several joined by ", "); empty when the system names none.
+  std::string holders;
+};
+
 class FileSteps {
  public:
   virtual ~FileSteps() = default;
@@ -41,6 +57,9 @@ class FileSteps {
   // any, is replaced; nobody sees a half-written velorin.bin). False, with
   // the reason, when the system refuses; the target is as it was then.
   virtual bool PutInPlace(SystemErrorCode& error) noexcept = 0;
+  // After PutInPlace failed: what stood in the way, when the system tells.
+  // The default knows nothing beyond the reason PutInPlace gave.
+  virtual ReplacementObstacle Obstacle() const { return ReplacementObstacle(); }
   // Returns once the replacement itself has reached stable storage.
   virtual bool FlushFolder(SystemErrorCode& error) noexcept = 0;
   // Closes the new file and releases what CreateNew took; first removes

@@ -12,6 +12,29 @@ std::string Reason(SystemErrorCode code) {
   return text.empty() ? std::string() : " : " + text;
 }
 
+// What stood in the way of the replacement, in the user's terms, when the
+// system told it; else the system's reason.
+std::string ObstacleOrReason(const ConversionReport& report) {
+  switch (report.obstacle.kind) {
+    case ReplacementObstacle::Kind::None:
+      break;
+    case ReplacementObstacle::Kind::ReadOnly:
+      return " : le fichier est en lecture seule ; décochez « Lecture seule » dans ses propriétés, "
+             "puis recommencez";
+    case ReplacementObstacle::Kind::Protected:
+      return " : le dossier ne permet pas de remplacer ce fichier (ses droits, ou une protection "
+             "contre les modifications comme l'accès contrôlé aux dossiers de la Sécurité Windows, "
+             "l'interdisent)";
+    case ReplacementObstacle::Kind::HeldOpen:
+      if (report.obstacle.holders.empty()) {
+        return " : le fichier est ouvert par un autre programme ; fermez-le, puis recommencez";
+      }
+      return " : le fichier est ouvert par un autre programme (" + report.obstacle.holders +
+             ") ; fermez-le, puis recommencez";
+  }
+  return Reason(report.error);
+}
+
 std::string PreviousFileNote(const ConversionReport& report) {
   return report.previousFileExisted ? kPreviousFileUnchanged : "";
 }
@@ -43,7 +66,7 @@ std::string ConversionMessage(ConversionResult result, const std::string& source
     case ConversionResult::DestinationCreateFailed:
       return "Impossible de créer le fichier " + destination + Reason(report.error) + notes;
     case ConversionResult::DestinationWriteFailed:
-      return "Erreur d'écriture du fichier " + destination + Reason(report.error) + notes;
+      return "Erreur d'écriture du fichier " + destination + ObstacleOrReason(report) + notes;
     case ConversionResult::Interrupted:
       return "Conversion interrompue : le fichier " + destination + " n'a pas été écrit." + notes;
     case ConversionResult::FolderFlushFailed:

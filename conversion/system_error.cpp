@@ -3,9 +3,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "utf16.h"
 #endif
 
 namespace velorin {
@@ -97,13 +100,15 @@ SystemErrorCode LastFileLibraryError() noexcept {
 std::string SystemErrorText(SystemErrorCode code) {
   if (code == 0) return std::string();
 #ifdef _WIN32
-  char text[512];
+  wchar_t text[512];
   // Language 0: the user's own, as every other program on the system shows.
+  // The W function gives it whole, in any language, where the ANSI code page
+  // may lack its letters.
   const DWORD length =
-      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                     text, sizeof text, nullptr);
+      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                     text, static_cast<DWORD>(std::size(text)), nullptr);
   if (length == 0) return UnknownErrorText(code);
-  std::string phrase = AsPhrase(std::string(text, length));
+  std::string phrase = AsPhrase(ShownUtf8FromUtf16(std::wstring_view(text, length)));
   return phrase.empty() ? UnknownErrorText(code) : phrase;
 #else
   if (const char* french = FrenchErrnoText(code)) return french;

@@ -22,8 +22,9 @@ SystemErrorCode LastFileLibraryError() noexcept;
 // The reason `code` stands for, as a short French phrase that can follow a
 // colon in a message: no capital at its start unless the system's text needs
 // one, no full stop, no line end. On Windows the system's own text
-// (FormatMessageA, in the language of the user's system); elsewhere a French
-// text for the usual errno values and the C library's text for the others.
+// (FormatMessageW, in the language of the user's system) in UTF-8, as the
+// paths are: a message shows it as it shows them; elsewhere a French text
+// for the usual errno values and the C library's text for the others.
 // Empty for 0. Does not throw other than std::bad_alloc.
 std::string SystemErrorText(SystemErrorCode code);
 

@@ -10,7 +10,18 @@
 #include "destination_path.h"
 
 #ifdef _WIN32
+// clang-format off
 #include <windows.h>
+#include <restartmanager.h>
+// clang-format on
+
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <memory>
+#include <new>
+
+#include "utf16.h"
 #else
 #include <dirent.h>
 #include <fcntl.h>
@@ -109,60 +120,139 @@ namespace {
 
 HANDLE AsHandle(void* file) noexcept { return static_cast<HANDLE>(file); }
 
+// The new file's UTF-8 name (letters and digits) for the W functions.
+std::wstring WideName(const std::string& name) {
+  return std::wstring(name.begin(), name.end());
+}
+
 // Removes every file named like a new record file that nobody holds open:
 // the exclusive open fails while any program, a run still writing among
 // them, has the file open; closing the handle removes the file. What cannot
 // be removed now is left for a later run.
-void RemoveLeftovers(const std::string& folder) noexcept {
-  WIN32_FIND_DATAA entry;
+void RemoveLeftovers(const std::wstring& folder) noexcept {
+  WIN32_FIND_DATAW entry;
   // The pattern also matches 8.3 short names; the long name is checked.
-  HANDLE search = FindFirstFileA((folder + kNamePrefix + "*" + kNameSuffix).c_str(), &entry);
+  const std::wstring pattern = folder + WideName(kNamePrefix) + L"*" + WideName(kNameSuffix);
+  HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
-    if (!IsNewRecordFileName(entry.cFileName)) continue;
-    HANDLE leftover = CreateFileA((folder + entry.cFileName).c_str(), DELETE, 0, nullptr,
+    std::string name;
+    if (!Utf8FromUtf16(entry.cFileName, name) || !IsNewRecordFileName(name)) continue;
+    HANDLE leftover = CreateFileW((folder + entry.cFileName).c_str(), DELETE, 0, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (leftover != INVALID_HANDLE_VALUE) CloseHandle(leftover);
-  } while (FindNextFileA(search, &entry));
+  } while (FindNextFileW(search, &entry));
   FindClose(search);
 }
 
-// Whether another program holds `path` open without letting others delete
-// or replace it.
-bool HeldByAnotherProgram(const std::string& path) noexcept {
-  HANDLE probe =
-      CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (probe == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
-  CloseHandle(probe);
-  return false;
+// The waiting of the replacement: pauses from kFirstPause, doubled each
+// time up to kLongestPause, about kWaitBudget in all.
+constexpr unsigned kFirstPause = 10;
+constexpr unsigned kLongestPause = 1000;
+constexpr unsigned kWaitBudget = 5000;
+
+// Errors with which a system or a file system says that it does not rename
+// through a handle at all (an older redirector, a file system driver of
+// another maker), as opposed to refusing this rename.
+bool MeansRenameByHandleUnsupported(DWORD error) noexcept {
+  return error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
+         error == ERROR_INVALID_FUNCTION || error == ERROR_CALL_NOT_IMPLEMENTED;
 }
+
+// Errors with which the system refuses to flush a handle of a folder:
+// FlushFileBuffers is documented for files and volumes only.
+bool MeansFolderFlushRefused(DWORD error) noexcept {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_INVALID_FUNCTION ||
+         error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
+         error == ERROR_INVALID_HANDLE;
+}
+
+// The system itself, for every SystemFileSteps not given a stand-in.
+class TheSystem final : public ReplacementSystem {};
+TheSystem s_theSystem;
 
 }  // namespace
 
+void ReplacementSystem::Pause(unsigned milliseconds) noexcept { Sleep(milliseconds); }
+
+std::string ReplacementSystem::ProgramsHolding(const std::string& path) noexcept {
+  // The Restart Manager came with Windows Vista. Loaded from the system's
+  // own folder only, so that no file of that name beside the program (a
+  // download folder) is loaded instead; a Windows that cannot load it that
+  // way names nothing.
+  HMODULE library = LoadLibraryExW(L"rstrtmgr.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (library == nullptr) return std::string();
+  using StartSession = DWORD(WINAPI*)(DWORD*, DWORD, WCHAR*);
+  using RegisterResources = DWORD(WINAPI*)(DWORD, UINT, LPCWSTR*, UINT, RM_UNIQUE_PROCESS*, UINT,
+                                           LPCWSTR*);
+  using GetList = DWORD(WINAPI*)(DWORD, UINT*, UINT*, RM_PROCESS_INFO*, DWORD*);
+  using EndSession = DWORD(WINAPI*)(DWORD);
+  const auto start = reinterpret_cast<StartSession>(
+      reinterpret_cast<void*>(GetProcAddress(library, "RmStartSession")));
+  const auto add = reinterpret_cast<RegisterResources>(
+      reinterpret_cast<void*>(GetProcAddress(library, "RmRegisterResources")));
+  const auto list =
+      reinterpret_cast<GetList>(reinterpret_cast<void*>(GetProcAddress(library, "RmGetList")));
+  const auto end =
+      reinterpret_cast<EndSession>(reinterpret_cast<void*>(GetProcAddress(library, "RmEndSession")));
+  std::string names;
+  std::wstring wide;
+  DWORD session = 0;
+  WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
+  if (start != nullptr && add != nullptr && list != nullptr && end != nullptr &&
+      Utf16FromUtf8(path, wide) && start(&session, 0, key) == ERROR_SUCCESS) {
+    LPCWSTR files[] = {wide.c_str()};
+    RM_PROCESS_INFO found[8];
+    UINT needed = 0;
+    UINT count = static_cast<UINT>(std::size(found));
+    DWORD reasons = 0;
+    // ERROR_MORE_DATA: more programs than room; the first ones are named.
+    const DWORD listed = add(session, 1, files, 0, nullptr, 0, nullptr) == ERROR_SUCCESS
+                             ? list(session, &needed, &count, found, &reasons)
+                             : ERROR_INVALID_HANDLE;
+    if (listed == ERROR_SUCCESS || listed == ERROR_MORE_DATA) {
+      for (UINT i = 0; i < count && i < std::size(found); ++i) {
+        const std::string name = ShownUtf8FromUtf16(found[i].strAppName);
+        if (name.empty() || names.find(name) != std::string::npos) continue;
+        if (!names.empty()) names += ", ";
+        names += name;
+      }
+    }
+    // The session ends with the process all the same.
+    (void)end(session);
+  }
+  (void)FreeLibrary(library);
+  return names;
+}
+
 SystemFileSteps::SystemFileSteps(NewFile newFile) noexcept
-    : m_newFile(newFile), m_file(INVALID_HANDLE_VALUE) {}
+    : SystemFileSteps(newFile, s_theSystem) {}
+
+SystemFileSteps::SystemFileSteps(NewFile newFile, ReplacementSystem& system) noexcept
+    : m_newFile(newFile), m_file(INVALID_HANDLE_VALUE), m_system(&system) {}
 
 bool SystemFileSteps::CreateNew(const std::string& targetPath, bool& targetExists,
-                                      SystemErrorCode& error) noexcept {
+                                SystemErrorCode& error) noexcept {
   targetExists = false;
-  if (targetPath.find('\0') != std::string::npos || !FolderOfTarget(targetPath, m_folderPath)) {
+  if (!FolderOfTarget(targetPath, m_folderPath) || !Utf16FromUtf8(targetPath, m_targetWide) ||
+      !Utf16FromUtf8(m_folderPath, m_folderWide)) {
     error = ERROR_INVALID_NAME;
     return false;
   }
-  // The ANSI calls of this program, and of most others, take paths shorter
-  // than MAX_PATH. Wine takes one character more, so the limit is checked
-  // here, for the same outcome everywhere.
-  if (targetPath.size() >= MAX_PATH) {
+  // The W functions take longer paths only with the "\\?\" prefix or where
+  // long paths are switched on, and Orbilune, like most programs, opens
+  // velorin.bin by a path shorter than MAX_PATH. Wine takes one character
+  // more, so the limit is checked here, for the same outcome everywhere.
+  if (m_targetWide.size() >= MAX_PATH) {
     error = ERROR_FILENAME_EXCED_RANGE;
     return false;
   }
   m_targetPath = targetPath;
-  const DWORD attributes = GetFileAttributesA(targetPath.c_str());
+  const DWORD attributes = GetFileAttributesW(m_targetWide.c_str());
   targetExists =
       attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-  RemoveLeftovers(m_folderPath);
+  RemoveLeftovers(m_folderWide);
   return CreateNamed(error);
 }
 
@@ -170,10 +260,12 @@ bool SystemFileSteps::CreateNamed(SystemErrorCode& error) noexcept {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string name = CandidateName();
     // Others may read the file while it grows. FILE_SHARE_DELETE lets
-    // MoveFileEx rename it while this handle holds it; the clean-up of other
-    // runs asks for the file alone and so never gets it. DELETE access lets
-    // the run remove it through this handle.
-    HANDLE file = CreateFileA((m_folderPath + name).c_str(), GENERIC_WRITE | DELETE,
+    // MoveFileExW rename it while this handle holds it; the clean-up of
+    // other runs asks for the file alone and so never gets it. DELETE access
+    // lets the run rename it and remove it through this handle: "a file
+    // created with DELETE access can be renamed with that handle but not
+    // with any other handle" where the folder grants this user no delete.
+    HANDLE file = CreateFileW((m_folderWide + WideName(name)).c_str(), GENERIC_WRITE | DELETE,
                               FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
@@ -188,7 +280,7 @@ bool SystemFileSteps::CreateNamed(SystemErrorCode& error) noexcept {
 }
 
 bool SystemFileSteps::Write(const unsigned char* bytes, std::size_t size,
-                                  SystemErrorCode& error) noexcept {
+                            SystemErrorCode& error) noexcept {
   while (size > 0) {
     const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
     DWORD written = 0;
@@ -212,34 +304,150 @@ bool SystemFileSteps::FlushToDisk(SystemErrorCode& error) noexcept {
   return false;
 }
 
-bool SystemFileSteps::PutInPlace(SystemErrorCode& error) noexcept {
-  // Write-through: the move returns once the new name is on the disk. While
-  // another program replaces or briefly holds the same target (a second copy
-  // of this one, a virus scanner), the system refuses for a moment, so the
-  // move is tried again for about a second before it counts as failed.
-  const std::string source = m_folderPath + m_name;
-  constexpr DWORD kAttempts = 20;
-  for (DWORD attempt = 0; attempt < kAttempts; ++attempt) {
-    if (MoveFileExA(source.c_str(), m_targetPath.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      m_placed = true;
-      return true;
-    }
-    error = GetLastError();
-    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return false;
-    Sleep(attempt * 5);
+SystemFileSteps::TargetState SystemFileSteps::ExamineTarget() const noexcept {
+  const DWORD attributes = GetFileAttributesW(m_targetWide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return TargetState::Absent;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return TargetState::Folder;
+  // Windows refuses to replace a read-only file; Wine replaces it, so it is
+  // told here for both alike.
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return TargetState::ReadOnly;
+  // Replacing asks for DELETE access to velorin.bin: a program that holds it
+  // without FILE_SHARE_DELETE refuses it (a sharing violation), and so does
+  // a folder or a file whose security gives this user no delete (access
+  // denied). The link itself is examined, as the rename replaces it. Wine
+  // replaces a file that another program holds, so the rename waits on this
+  // answer there as Windows makes it wait.
+  HANDLE probe = CreateFileW(m_targetWide.c_str(), DELETE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    CloseHandle(probe);
+    return TargetState::Free;
   }
-  // The system says "access denied" for a target that another program has
-  // open; the user must learn that the file is in use.
-  if (error == ERROR_ACCESS_DENIED && HeldByAnotherProgram(m_targetPath)) {
-    error = ERROR_SHARING_VIOLATION;
+  const DWORD error = GetLastError();
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+    return TargetState::HeldOpen;
+  }
+  return error == ERROR_ACCESS_DENIED ? TargetState::Denied : TargetState::Free;
+}
+
+bool SystemFileSteps::Rename(SystemErrorCode& error) noexcept {
+  if (!m_renameByHandleRefused) {
+    // FILE_RENAME_INFO: "ReplaceIfExists: If this field is TRUE and the
+    // target file exists then the target file will be replaced by the
+    // source file"; FileName: "An absolute path (drive, directory, and
+    // filename)" or "A path relative to the process's current directory",
+    // with RootDirectory "set to NULL".
+    const std::size_t nameBytes = m_targetWide.size() * sizeof(wchar_t);
+    const std::size_t size = offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t);
+    std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[size]());
+    if (block) {
+      auto* info = reinterpret_cast<FILE_RENAME_INFO*>(block.get());
+      info->ReplaceIfExists = TRUE;
+      info->RootDirectory = nullptr;
+      info->FileNameLength = static_cast<DWORD>(nameBytes);
+      std::memcpy(info->FileName, m_targetWide.c_str(), nameBytes + sizeof(wchar_t));
+      if (SetFileInformationByHandle(AsHandle(m_file), FileRenameInfo, info,
+                                     static_cast<DWORD>(size))) {
+        return true;
+      }
+      error = GetLastError();
+      if (!MeansRenameByHandleUnsupported(error)) return false;
+    }
+    // Where the system does not rename through a handle, the documented
+    // rename by the two names does it, for this and every later try.
+    m_renameByHandleRefused = true;
+  }
+  const std::wstring source = m_folderWide + WideName(m_name);
+  // "MOVEFILE_WRITE_THROUGH: The function does not return until the file is
+  // actually moved on the disk", documented for a move done as a copy and
+  // a delete; FlushFolder flushes the rename itself.
+  if (MoveFileExW(source.c_str(), m_targetWide.c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return true;
+  }
+  error = GetLastError();
+  return false;
+}
+
+bool SystemFileSteps::PutInPlace(SystemErrorCode& error) noexcept {
+  m_obstacle = ReplacementObstacle();
+  unsigned waited = 0;
+  unsigned pause = kFirstPause;
+  for (;;) {
+    const TargetState target = ExamineTarget();
+    switch (target) {
+      case TargetState::Folder:
+        error = ERROR_ACCESS_DENIED;
+        return false;
+      case TargetState::ReadOnly:
+        error = ERROR_ACCESS_DENIED;
+        m_obstacle.kind = ReplacementObstacle::Kind::ReadOnly;
+        return false;
+      case TargetState::HeldOpen:
+        error = ERROR_SHARING_VIOLATION;
+        break;
+      case TargetState::Free:
+      case TargetState::Absent:
+      case TargetState::Denied:
+        if (Rename(error)) {
+          m_placed = true;
+          return true;
+        }
+        if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return false;
+        // Refused, and this user may not delete velorin.bin: no wait
+        // changes that.
+        if (target == TargetState::Denied) {
+          error = ERROR_ACCESS_DENIED;
+          m_obstacle.kind = ReplacementObstacle::Kind::Protected;
+          return false;
+        }
+        break;
+    }
+    if (waited >= kWaitBudget) break;
+    m_system->Pause(pause);
+    waited += pause;
+    pause = std::min({pause * 2, kLongestPause, kWaitBudget - waited});
+  }
+  if (error == ERROR_SHARING_VIOLATION) {
+    m_obstacle.kind = ReplacementObstacle::Kind::HeldOpen;
+    m_obstacle.holders = m_system->ProgramsHolding(m_targetPath);
+  } else {
+    // Refused all along, though nothing holds it and this user may delete
+    // it: something protects it (a security program's protection of the
+    // folder, a file system that refuses the change).
+    m_obstacle.kind = ReplacementObstacle::Kind::Protected;
   }
   return false;
 }
 
-bool SystemFileSteps::FlushFolder(SystemErrorCode&) noexcept {
-  // The write-through move has already put the new name on the disk.
-  return true;
+bool SystemFileSteps::FlushFolder(SystemErrorCode& error) noexcept {
+  // FlushFileBuffers: "The file handle must have the GENERIC_WRITE access
+  // right", and "To flush all open files on a volume, call FlushFileBuffers
+  // with a handle to the volume": documented for files and volumes, not for
+  // folders, so a refusal to open the folder so or to flush it is taken as
+  // such. Wine makes it the folder's fsync. "You must set this flag
+  // [FILE_FLAG_BACKUP_SEMANTICS] to obtain a handle to a directory."
+  HANDLE folder = CreateFileW(m_folderWide.c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  bool flushed = false;
+  if (folder != INVALID_HANDLE_VALUE) {
+    flushed = FlushFileBuffers(folder) != 0;
+    const DWORD flushError = flushed ? 0 : GetLastError();
+    CloseHandle(folder);
+    if (!flushed && !MeansFolderFlushRefused(flushError)) {
+      error = flushError;
+      return false;
+    }
+  }
+  if (flushed) return true;
+  // The renamed file's own flush also writes its new name where the file
+  // system keeps the name with the file (NTFS's file record) or journals
+  // the rename with it.
+  if (FlushFileBuffers(AsHandle(m_file))) return true;
+  error = GetLastError();
+  return false;
 }
 
 bool SystemFileSteps::Close(std::string& leftoverPath, SystemErrorCode& error) noexcept {
@@ -253,7 +461,8 @@ bool SystemFileSteps::Close(std::string& leftoverPath, SystemErrorCode& error) n
                                                    &disposition, sizeof disposition) != 0;
     CloseHandles();
     const std::string path = m_folderPath + m_name;
-    if (!marked && !DeleteFileA(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+    const std::wstring widePath = m_folderWide + WideName(m_name);
+    if (!marked && !DeleteFileW(widePath.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
       leftoverPath = path;
       error = GetLastError();
       removed = false;
@@ -274,6 +483,7 @@ void SystemFileSteps::CloseHandles() noexcept {
 }
 
 #else  // POSIX
+
 
 namespace {
 

@@ -13,7 +13,9 @@
 // a leftover of a killed run, which the next run removes.
 // Windows: the new file is named at once and held open while it is written;
 // the next run removes only the leftovers it can open exclusively, which a
-// run still writing never allows.
+// run still writing never allows. It takes velorin.bin's place through the
+// handle that created it, then the folder is flushed. Paths are UTF-8 and
+// reach the system through the W functions (utf16.h).
 //
 // The names are 11 characters, like "velorin.bin" ("velo" + 3 letters or
 // digits + ".tmp"), so the new file's path is never longer than
@@ -25,6 +27,23 @@
 
 namespace velorin {
 
+#ifdef _WIN32
+// What the replacement of velorin.bin asks of the system while something
+// stands in its way: the system itself by default, a stand-in in tests.
+class ReplacementSystem {
+ public:
+  // Waits `milliseconds` before the next try.
+  virtual void Pause(unsigned milliseconds) noexcept;
+  // The programs that hold the file at `path` (UTF-8) open, as the Restart
+  // Manager names them, several joined by ", "; empty where the system has
+  // no Restart Manager or it names none. Never throws.
+  virtual std::string ProgramsHolding(const std::string& path) noexcept;
+
+ protected:
+  ~ReplacementSystem() = default;
+};
+#endif
+
 class SystemFileSteps final : public FileSteps {
  public:
   // Named: the POSIX build names the new file at once, as where the file
@@ -33,6 +52,11 @@ class SystemFileSteps final : public FileSteps {
   enum class NewFile { UnnamedWherePossible, Named };
 
   explicit SystemFileSteps(NewFile newFile = NewFile::UnnamedWherePossible) noexcept;
+#ifdef _WIN32
+  // With `system` (not owned, outliving this object) standing in for the
+  // system's waiting and naming of the programs that hold velorin.bin.
+  SystemFileSteps(NewFile newFile, ReplacementSystem& system) noexcept;
+#endif
   // Closes what is still open and removes a new file that was not put in
   // place, whatever the outcome.
   ~SystemFileSteps() override;
@@ -46,15 +70,32 @@ class SystemFileSteps final : public FileSteps {
   // system lets a program open by its path (PATH_MAX natively, MAX_PATH for
   // the ANSI calls on Windows). A new file beside an existing velorin.bin
   // gets, on POSIX, its permission bits when it is flushed; else 0666 less
-  // the umask.
+  // the umask. On Windows `targetPath` is UTF-8 (a path that is not fails
+  // with ERROR_INVALID_NAME) and its limit is counted in UTF-16 units.
   bool CreateNew(const std::string& targetPath, bool& targetExists,
                  SystemErrorCode& error) noexcept override;
   bool Write(const unsigned char* bytes, std::size_t size, SystemErrorCode& error) noexcept override;
   bool FlushToDisk(SystemErrorCode& error) noexcept override;
-  // On Windows retried for about a second while the target is refused (a
-  // second copy of this program replacing it too, a virus scanner); a
-  // target held open by another program is reported as a sharing violation.
+  // On Windows the new file is renamed through its own handle
+  // (SetFileInformationByHandle, FileRenameInfo, replacing velorin.bin);
+  // where the system refuses that way, MoveFileExW with write-through does
+  // it. While velorin.bin is held by another program, or the system refuses
+  // for a moment (a second copy of this program replacing it too, a virus
+  // scanner, a synchronisation client), it is tried again for about five
+  // seconds, the pauses growing from 10 ms to a second. What cannot pass is
+  // told at once, without waiting: a velorin.bin marked read-only
+  // (ERROR_ACCESS_DENIED, obstacle ReadOnly), a velorin.bin that this user
+  // may not replace (ERROR_ACCESS_DENIED, Protected), a folder named
+  // velorin.bin (ERROR_ACCESS_DENIED). After the wait a velorin.bin still
+  // held is ERROR_SHARING_VIOLATION (HeldOpen, with the programs the Restart
+  // Manager names), and one still refused ERROR_ACCESS_DENIED (Protected).
   bool PutInPlace(SystemErrorCode& error) noexcept override;
+  ReplacementObstacle Obstacle() const override { return m_obstacle; }
+  // On Windows the folder is opened with FILE_FLAG_BACKUP_SEMANTICS and
+  // flushed (FlushFileBuffers); where the system refuses to open or flush a
+  // folder, the new file is flushed once more instead, which puts its new
+  // name on the disk on file systems that journal it (NTFS, ext4 under
+  // Wine). False only for a flush that fails for another reason.
   bool FlushFolder(SystemErrorCode& error) noexcept override;
   bool Close(std::string& leftoverPath, SystemErrorCode& error) noexcept override;
 
@@ -67,8 +108,16 @@ class SystemFileSteps final : public FileSteps {
   std::string m_folderPath;  // with its final separator
   std::string m_name;        // the new file's name in the folder while it has one
   bool m_placed = false;
+  ReplacementObstacle m_obstacle;
 #ifdef _WIN32
   void* m_file;  // HANDLE
+  std::wstring m_targetWide;
+  std::wstring m_folderWide;
+  ReplacementSystem* m_system;
+  bool m_renameByHandleRefused = false;
+  enum class TargetState { Free, Absent, Folder, ReadOnly, HeldOpen, Denied };
+  TargetState ExamineTarget() const noexcept;
+  bool Rename(SystemErrorCode& error) noexcept;
 #else
   int m_file = -1;
   int m_folder = -1;

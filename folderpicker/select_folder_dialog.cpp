@@ -40,7 +40,7 @@ constexpr const char* kOkCaption = "OK";
 // behind the box).
 //
 // The check's messages are Windows-1252 texts that name the path it has
-// just tested, which is in the ANSI code page: the box shows both right.
+// just tested, which is UTF-8: the box shows both right.
 class PickerFolderOperations final : public velorin::WindowsFolderOperations {
  public:
   explicit PickerFolderOperations(HWND outer) noexcept : m_outer(outer) {}
@@ -51,7 +51,7 @@ class PickerFolderOperations final : public velorin::WindowsFolderOperations {
   }
 
   int ShowMessage(const std::string& text, unsigned type) noexcept override {
-    return AfxMessageBoxOwnedBy(m_outer, ToUtf16WithAnsiPieces(text, {m_testedPath}).c_str(), type,
+    return AfxMessageBoxOwnedBy(m_outer, ToUtf16WithUtf8Pieces(text, {m_testedPath}).c_str(), type,
                                 0);
   }
 
@@ -229,7 +229,7 @@ CSelectFolderDialog::CSelectFolderDialog(const char* initialFolder, DWORD flags,
     : CFileDialog(TRUE, nullptr, kFoldersOnlyPattern, flags, nullptr, owner) {
   m_ofn.lpstrFilter = kFoldersOnlyFilter;
   if (initialFolder != nullptr) {
-    m_strInitialFolder = ToUtf16(initialFolder, CodePage::kAnsi);
+    m_strInitialFolder = ToUtf16(initialFolder, CodePage::kUtf8);
     m_ofn.lpstrInitialDir = m_strInitialFolder.c_str();
   }
 }
@@ -326,7 +326,7 @@ void CSelectFolderDialog::OnInitDone() noexcept {
 void CSelectFolderDialog::OnFolderChange() noexcept {
   if (!::IsWindow(GetOuterWindow()) || m_pEdit == nullptr || m_pEdit->m_hWnd == nullptr) return;
   // An edit box takes any text; a failure would leave the previous one.
-  (void)m_pEdit->SetWindowText(GetFolderPath(), CodePage::kAnsi);
+  (void)m_pEdit->SetWindowText(GetFolderPath(), CodePage::kUtf8);
   // A new text comes with no selection; a box with the focus keeps its text
   // selected, as it got it, so that typing still replaces the folder shown.
   if (::GetFocus() == m_pEdit->m_hWnd) SelectFolderBoxText(m_pEdit->m_hWnd);
@@ -383,7 +383,7 @@ LRESULT CALLBACK FolderDialogWndProc(HWND hWnd, UINT message, WPARAM wParam,
   if (picker == nullptr || picker->HasAccepted()) return 0;
 
   CString typed;
-  (void)CWnd::FromHandle(hWnd)->GetDlgItemText(kFolderEditId, typed, CodePage::kAnsi);
+  (void)CWnd::FromHandle(hWnd)->GetDlgItemText(kFolderEditId, typed, CodePage::kUtf8);
   PickerFolderOperations operations(hWnd);
   const std::optional<std::string> accepted = velorin::CheckFolderChoice(
       std::string(typed.View()), [picker] { return std::string(picker->GetFolderPath().View()); },

@@ -16,9 +16,11 @@
 // hides, so that what the user types goes there and Enter takes it. The
 // picker's own offsets are pixels at 96 DPI, scaled to the dialog's DPI.
 //
-// Paths (the initial folder, the folder shown, typed and accepted) are in
-// the ANSI code page, as the ANSI file functions of the check take them;
-// the picker's own texts are Windows-1252 (wide_text.h).
+// Paths (the initial folder, the folder shown, typed and accepted) are
+// UTF-8, read from the Unicode dialog and its box and tested and created
+// through the W functions, so that every name Windows allows is taken as it
+// is and the backslash test holds in every code page; the picker's own
+// texts are Windows-1252 (wide_text.h).
 //
 // At most one picker may be open at a time: the outer window's saved
 // procedure is one value for the whole process.

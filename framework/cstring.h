@@ -1,10 +1,11 @@
 #pragma once
 
-// CString: the framework's single-byte string (Windows-1252 bytes as they
-// stand; no code-page conversion, no wide characters). Only the operations
-// that the program uses. The operations that build a string allocate; like
-// the standard strings they rest on, they end the program when memory runs
-// out (nothing is caught), and they throw nothing else.
+// CString: the framework's byte string (the program's Windows-1252 texts,
+// or UTF-8 paths, as they stand; no code-page conversion, no wide
+// characters; wide_text.h converts where they meet the system). Only the
+// operations that the program uses. The operations that build a string
+// allocate; like the standard strings they rest on, they end the program
+// when memory runs out (nothing is caught), and they throw nothing else.
 
 #include <string>
 #include <string_view>

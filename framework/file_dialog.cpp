@@ -99,7 +99,7 @@ HWND CFileDialog::GetOuterWindow() const noexcept {
   return m_hWnd != nullptr ? ::GetParent(m_hWnd) : nullptr;
 }
 
-CString CFileDialog::GetPathName() const { return FromUtf16(m_ofn.lpstrFile, CodePage::kAnsi); }
+CString CFileDialog::GetPathName() const { return FromUtf16(m_ofn.lpstrFile, CodePage::kUtf8); }
 
 void CFileDialog::HideControl(int id) noexcept {
   HWND outer = GetOuterWindow();
@@ -135,5 +135,5 @@ CString CFileDialog::GetFolderPath() const {
   // name, "::{CLSID}", where Windows reports that there is no path; such a
   // name is no file-system path and must not reach a folder check.
   if (path.compare(0, 2, L"::") == 0) return CString();
-  return FromUtf16(path, CodePage::kAnsi);
+  return FromUtf16(path, CodePage::kUtf8);
 }

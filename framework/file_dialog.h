@@ -12,7 +12,7 @@
 //
 // The dialog is the system's Unicode one (GetOpenFileNameW): the texts given
 // as CString or const char* are Windows-1252 texts of the program, the paths
-// it hands back are in the ANSI code page (wide_text.h).
+// it hands back are UTF-8 (wide_text.h).
 
 #include <windows.h>
 #include <commdlg.h>
@@ -57,7 +57,7 @@ class CFileDialog : public CDialog {
   // not run).
   DWORD GetDialogError() const noexcept { return m_dwError; }
 
-  // The full path that the user chose, in the ANSI code page; after anything
+  // The full path that the user chose, in UTF-8; after anything
   // but IDOK, the initial file name.
   CString GetPathName() const;
 
@@ -67,8 +67,8 @@ class CFileDialog : public CDialog {
   //   HideControl: hides control `id` of the outer window.
   //   SetControlText: sets the text of control `id` of the outer window to
   //   `text`, a Windows-1252 text.
-  //   GetFolderPath: the file-system path of the folder being shown, in the
-  //   ANSI code page; empty when the folder has none (a virtual folder) or
+  //   GetFolderPath: the file-system path of the folder being shown, in
+  //   UTF-8; empty when the folder has none (a virtual folder) or
   //   the dialog is not running.
   void HideControl(int id) noexcept;
   void SetControlText(int id, const char* text) noexcept;

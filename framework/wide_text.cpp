@@ -10,7 +10,7 @@ namespace {
 constexpr UINT kWindows1252 = 1252;
 
 UINT SystemCodePage(CodePage codePage) noexcept {
-  return codePage == CodePage::kWindows1252 ? kWindows1252 : CP_ACP;
+  return codePage == CodePage::kWindows1252 ? kWindows1252 : CP_UTF8;
 }
 
 // The conversion functions count in int; no text of the program comes near.
@@ -24,12 +24,16 @@ std::wstring ToUtf16(std::string_view bytes, CodePage codePage) {
   if (bytes.empty() || !FitsInInt(bytes.size())) return std::wstring();
   const UINT system = SystemCodePage(codePage);
   const int size = static_cast<int>(bytes.size());
-  // Flags 0: bytes that form no character become the default character
-  // rather than failing the whole text, as the ANSI functions convert.
-  const int needed = ::MultiByteToWideChar(system, 0, bytes.data(), size, nullptr, 0);
+  // Windows-1252 has a character for every byte. In UTF-8, "MB_ERR_INVALID_CHARS:
+  // Fail if an invalid input character is encountered": bytes that are no
+  // UTF-8 are no path of the program, and must not become U+FFFD in a path
+  // handed to the system.
+  const DWORD flags = codePage == CodePage::kUtf8 ? MB_ERR_INVALID_CHARS : 0;
+  const int needed = ::MultiByteToWideChar(system, flags, bytes.data(), size, nullptr, 0);
   if (needed <= 0) return std::wstring();
   std::wstring text(static_cast<std::size_t>(needed), L'\0');
-  const int written = ::MultiByteToWideChar(system, 0, bytes.data(), size, text.data(), needed);
+  const int written =
+      ::MultiByteToWideChar(system, flags, bytes.data(), size, text.data(), needed);
   text.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
   return text;
 }
@@ -40,9 +44,13 @@ CString FromUtf16(std::wstring_view text, CodePage codePage) {
   const UINT system = SystemCodePage(codePage);
   // "WC_NO_BEST_FIT_CHARS: Translate any Unicode characters that do not
   // translate directly to multibyte equivalents to the default character
-  // specified by lpDefaultChar" (with none given, '?'). Paths take the
-  // system's default conversion instead, that of the ANSI functions.
-  const DWORD flags = codePage == CodePage::kWindows1252 ? WC_NO_BEST_FIT_CHARS : 0;
+  // specified by lpDefaultChar" (with none given, '?'). In UTF-8,
+  // "WC_ERR_INVALID_CHARS: Fail (by returning 0 and setting the last-error
+  // code to ERROR_NO_UNICODE_TRANSLATION) if an invalid input character is
+  // encountered": a path with an unpaired surrogate is not turned into the
+  // path of another file.
+  const DWORD flags =
+      codePage == CodePage::kWindows1252 ? WC_NO_BEST_FIT_CHARS : WC_ERR_INVALID_CHARS;
   const int size = static_cast<int>(text.size());
   const int needed =
       ::WideCharToMultiByte(system, flags, text.data(), size, nullptr, 0, nullptr, nullptr);
@@ -54,24 +62,24 @@ CString FromUtf16(std::wstring_view text, CodePage codePage) {
   return bytes;
 }
 
-std::wstring ToUtf16WithAnsiPieces(std::string_view text,
-                                   std::initializer_list<std::string_view> ansiPieces) {
+std::wstring ToUtf16WithUtf8Pieces(std::string_view text,
+                                   std::initializer_list<std::string_view> utf8Pieces) {
   // Which bytes belong to a piece; runs of the same kind convert together.
-  std::vector<bool> ansi(text.size(), false);
-  for (std::string_view piece : ansiPieces) {
+  std::vector<bool> utf8(text.size(), false);
+  for (std::string_view piece : utf8Pieces) {
     if (piece.empty()) continue;
     for (std::size_t at = text.find(piece); at != std::string_view::npos;
          at = text.find(piece, at + 1)) {
-      for (std::size_t i = at; i < at + piece.size(); ++i) ansi[i] = true;
+      for (std::size_t i = at; i < at + piece.size(); ++i) utf8[i] = true;
     }
   }
   std::wstring wide;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = start;
-    while (end < text.size() && ansi[end] == ansi[start]) ++end;
+    while (end < text.size() && utf8[end] == utf8[start]) ++end;
     wide += ToUtf16(text.substr(start, end - start),
-                    ansi[start] ? CodePage::kAnsi : CodePage::kWindows1252);
+                    utf8[start] ? CodePage::kUtf8 : CodePage::kWindows1252);
     start = end;
   }
   return wide;

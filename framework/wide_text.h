@@ -11,13 +11,12 @@
 //    the comet names read from a source file. Windows-1252 whatever the
 //    system's code page, so "é" (0xE9) reads "é" on a Russian or a Japanese
 //    Windows, and where the system-wide UTF-8 option is on.
-//  - CodePage::kAnsi, what the system's ANSI functions give and take, in the
-//    system's ANSI code page (GetACP): the paths, which the program opens
-//    with the ANSI file functions (fopen, _access,
-//    MakeSureDirectoryPathExists), and the system's own messages
-//    (FormatMessageA). A path goes through the ANSI code page here exactly as
-//    the ANSI window functions would take it through, so that every path
-//    that works with them works the same.
+//  - CodePage::kUtf8, the paths (those the user types or chooses, those the
+//    program opens through the W file functions) and the system's own
+//    messages: UTF-8, which holds every name Windows allows, so a path
+//    travels from the dialog to the file exactly as the system gave it,
+//    whatever the ANSI code page. The backslash, 0x5C, is then never a part
+//    of another character, as it is in Shift-JIS.
 
 #include <initializer_list>
 #include <string>
@@ -27,30 +26,27 @@
 
 enum class CodePage {
   kWindows1252,
-  kAnsi,
+  kUtf8,
 };
 
 // `bytes` in UTF-16. Every Windows-1252 byte has its character (the five
 // bytes that code page leaves undefined become U+0081, U+008D, U+008F,
-// U+0090 and U+009D, as Windows converts them); bytes that form no
-// character of the ANSI code page become its default character, as the ANSI
-// functions make them. Empty when the system cannot convert at all. Throws
-// nothing but std::bad_alloc.
+// U+0090 and U+009D, as Windows converts them). Bytes that are not UTF-8
+// give the empty string, as a text that cannot be converted at all does.
+// Throws nothing but std::bad_alloc.
 std::wstring ToUtf16(std::string_view bytes, CodePage codePage);
 
 // `text` in the code page. A character that Windows-1252 does not hold
 // becomes '?' (never a look-alike: a program text read back says that
-// something did not fit); in the ANSI code page it becomes what the ANSI
-// functions make of it (a look-alike where the system has one, else the
-// default character), so that a path read back gives exactly the bytes that
-// an ANSI function would have given. Empty when the system cannot convert at
-// all. Throws nothing but std::bad_alloc.
+// something did not fit). In UTF-8 every character is kept; a text that
+// holds an unpaired surrogate (no character, and a name that no UTF-8 path
+// can name) gives the empty string, as a text that cannot be converted at
+// all does. Throws nothing but std::bad_alloc.
 CString FromUtf16(std::wstring_view text, CodePage codePage);
 
 // A text of the program that names paths or quotes the system's reason:
 // `text` is Windows-1252 but for every whole occurrence of one of
-// `ansiPieces`, which is in the ANSI code page. Occurrences that overlap or
-// touch form one piece; an empty piece is ignored. Throws nothing but
-// std::bad_alloc.
-std::wstring ToUtf16WithAnsiPieces(std::string_view text,
-                                   std::initializer_list<std::string_view> ansiPieces);
+// `utf8Pieces`, which is UTF-8. Occurrences that overlap or touch form one
+// piece; an empty piece is ignored. Throws nothing but std::bad_alloc.
+std::wstring ToUtf16WithUtf8Pieces(std::string_view text,
+                                   std::initializer_list<std::string_view> utf8Pieces);

@@ -122,3 +122,12 @@ int AfxMessageBoxOwnedBy(HWND owner, const wchar_t* text, UINT type, UINT) noexc
       app != nullptr && !app->Title().empty() ? app->Title().c_str() : nullptr;
   return ::MessageBoxW(owner, text, caption, type);
 }
+
+// SetCursor: "The return value is the handle to the previous cursor, if
+// there was one"; null restores no cursor, which the next mouse move puts
+// right. The system's wait cursor (IDC_WAIT, 32514), loaded with a null
+// instance, is shared and never destroyed.
+CWaitCursor::CWaitCursor() noexcept
+    : m_previous(::SetCursor(::LoadCursorW(nullptr, MAKEINTRESOURCEW(32514)))) {}
+
+CWaitCursor::~CWaitCursor() { (void)::SetCursor(m_previous); }

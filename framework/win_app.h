@@ -77,7 +77,7 @@ int AfxWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int sh
 // without an icon in `type` the warning icon is added. Its owner is the
 // active window of the thread, else the main window; its caption the
 // application's title. `text` is a Windows-1252 text of the program, or
-// UTF-16 as it is to be shown (ToUtf16WithAnsiPieces for a text that names
+// UTF-16 as it is to be shown (ToUtf16WithUtf8Pieces for a text that names
 // paths). `helpContext` is accepted for the callers' sake; the program has
 // no help file. Returns the button pressed (IDOK, IDYES, ...), 0 when the
 // box could not be shown. (A text too large for memory ends the program, as
@@ -93,3 +93,19 @@ int AfxMessageBoxOwnedBy(HWND owner, const char* text, UINT type = MB_OK,
                          UINT helpContext = 0) noexcept;
 int AfxMessageBoxOwnedBy(HWND owner, const wchar_t* text, UINT type = MB_OK,
                          UINT helpContext = 0) noexcept;
+
+// Shows the wait cursor from its construction to its destruction: for a
+// command that holds the user-interface thread (the conversion, which may
+// wait for a file that another program holds), so that the window shows it
+// is busy. The cursor it replaced comes back at the end; the next mouse
+// move over a window sets that window's own. Never throws.
+class CWaitCursor {
+ public:
+  CWaitCursor() noexcept;
+  ~CWaitCursor();
+  CWaitCursor(const CWaitCursor&) = delete;
+  CWaitCursor& operator=(const CWaitCursor&) = delete;
+
+ private:
+  HCURSOR m_previous;
+};

@@ -5,7 +5,7 @@
 // The windows are Unicode windows: every message goes through the W
 // functions, and the texts of CString are converted at the call
 // (wide_text.h): the program's texts from Windows-1252 unless the caller
-// names the ANSI code page (paths).
+// names UTF-8 (paths).
 //
 // Permanent objects are attached to their window (a table of the process
 // maps the handle to the object), so that FromHandlePermanent gets from a

@@ -14,15 +14,24 @@ namespace {
 // Lock-free, so that a signal handler may set it.
 static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set from a signal handler");
 std::atomic<bool> s_interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the mode is read in a signal handler");
+std::atomic<bool> s_endAtOnce{false};
 
 #ifdef _WIN32
 
+// The exit status of an interrupted run on Windows.
+constexpr UINT kInterruptedStatus = 1;
+
 // Runs on a thread of its own that the system starts for the event.
 BOOL WINAPI OnConsoleEvent(DWORD event) {
+  // HandlerRoutine: "If none of the handlers returns TRUE, the default
+  // handler is called", which "calls the ExitProcess function"; so does
+  // this one, with the status of an interrupted run.
+  if (s_endAtOnce.load()) ExitProcess(kInterruptedStatus);
   // A second event while the first is handled (a conversion stuck on a
-  // source that sends nothing): the system's own handling ends the program
-  // at once.
-  if (s_interrupted.exchange(true)) return FALSE;
+  // source that sends nothing): the program ends at once, as the system's
+  // own handling would, and the next run removes the new file it leaves.
+  if (s_interrupted.exchange(true)) ExitProcess(kInterruptedStatus);
   if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
     // The system ends the process as soon as this returns (or after its
     // grace time); meanwhile the main thread removes its file and ends the
@@ -36,9 +45,17 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 volatile std::sig_atomic_t s_signal = 0;
 
+// The signal's own default action (ending the process by it), from a
+// handler or not: signal() and raise() are async-signal-safe.
+void EndBy(int number) noexcept {
+  std::signal(number, SIG_DFL);
+  std::raise(number);
+}
+
 extern "C" void OnStopSignal(int number) {
   s_signal = number;
   s_interrupted.store(true);
+  if (s_endAtOnce.load()) EndBy(number);
 }
 
 bool Install(int number, void (*handler)(int), bool keepIgnored) noexcept {
@@ -66,6 +83,17 @@ bool StopOnInterruption() noexcept {
     installed = Install(number, OnStopSignal, true) && installed;
   }
   return installed;
+#endif
+}
+
+void EndAtOnceOnInterruption() noexcept {
+  s_endAtOnce.store(true);
+  // An interruption before the line above found the flag mode.
+  if (!s_interrupted.load()) return;
+#ifdef _WIN32
+  ExitProcess(kInterruptedStatus);
+#else
+  EndBy(static_cast<int>(s_signal));
 #endif
 }
 

@@ -10,11 +10,21 @@
 
 namespace velorin {
 
-// Installs the handlers for the rest of the process. A signal that was
-// ignored when the program started (nohup, a background job) stays ignored.
-// False when the system refused a handler; the program then runs as it
-// would without it. Does not throw.
+// Installs the handlers for the rest of the process: first thing, so that
+// no interruption finds the system's own handling (which under Wine ends a
+// program with status 0) and each one counts. A signal that was ignored
+// when the program started (nohup, a background job) stays ignored. False
+// when the system refused a handler; the program then runs as it would
+// without it. Does not throw.
 bool StopOnInterruption() noexcept;
+
+// For the commands that leave nothing to clean up (all but the conversion):
+// from now on an interruption ends the program at once, and one that came
+// before ends it now, never with status 0: on POSIX by the signal's own
+// default action (status 128 + its number in a shell), on Windows with
+// ExitProcess(1), what the system's default handler does but with the
+// status of an interrupted run. Does not throw.
+void EndAtOnceOnInterruption() noexcept;
 
 // Becomes true at the first interruption.
 const std::atomic<bool>& InterruptionRequested() noexcept;

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "command_line.h"
 #include "comet_record.h"
 #include "console_output.h"
 #include "conversion_run.h"
@@ -30,6 +31,7 @@
 #include "record_table.h"
 #include "record_view.h"
 #include "skymap_check.h"
+#include "system_error.h"
 #include "text_format.h"
 #include "update_checks.h"
 
@@ -91,10 +93,10 @@ int ExitStatus(Outcome outcome, const Command& command) noexcept {
   return 1;
 }
 
-void WriteErrorLine(std::string_view message) noexcept {
+void WriteErrorLine(std::string_view message, velorin::Utf8Pieces pieces = {}) noexcept {
   std::string line(message);
   line += '\n';
-  velorin::WriteStandardError(line);
+  velorin::WriteStandardError(line, pieces);
 }
 
 // Whatever went to stdout must have reached it (a full disk behind a
@@ -110,11 +112,13 @@ bool StandardOutputComplete() noexcept {
 
 // Errors go to stderr, one line each, after what went to stdout before;
 // stderr is unbuffered, so nothing is lost if the program ends right after.
-void ReportError(std::string_view message) noexcept {
+// `pieces`: the paths, reasons and names the message holds (console_output.h).
+void ReportError(std::string_view message, velorin::Utf8Pieces pieces = {}) noexcept {
   StandardOutputComplete();
-  WriteErrorLine(message);
+  WriteErrorLine(message, pieces);
 }
 
+// `detail`: the argument concerned, as given.
 Outcome UsageError(std::string_view problem, std::string_view detail = {}) noexcept {
   std::string message = velorin::FormatText("%s : ", kProgramName);
   message += problem;
@@ -124,7 +128,7 @@ Outcome UsageError(std::string_view problem, std::string_view detail = {}) noexc
     message += " »";
   }
   message += velorin::FormatText(".\nEssayez « %s --help » pour plus d'informations.\n", kProgramName);
-  velorin::WriteStandardError(message);
+  velorin::WriteStandardError(message, {detail});
   return Outcome::kUsageError;
 }
 
@@ -156,7 +160,7 @@ Outcome ShowRecords(const std::string& path, velorin::RecordView& view, Standard
     case velorin::ViewOutcome::Shown:
       return Outcome::kSuccess;
     case velorin::ViewOutcome::FileProblem:
-      ReportError(problem);
+      ReportError(problem, {path});
       return Outcome::kFailure;
     case velorin::ViewOutcome::OutputFailed:
       StandardOutputComplete();
@@ -171,18 +175,36 @@ Outcome ShowRecords(const std::string& path, velorin::RecordView& view, Standard
 // After the count: what the new records changed, when they replaced a
 // velorin.bin that could be read.
 void ReportComparison(velorin::RecordFileStatus previous, const velorin::RecordComparison& comparison,
-                      const std::string& problem) noexcept {
+                      const std::string& problem, const std::string& recordFilePath) noexcept {
   if (previous == velorin::RecordFileStatus::Readable) {
     velorin::WriteStandardOutput(velorin::ComparisonSummary(comparison.Counts()) + "\n");
   } else if (previous != velorin::RecordFileStatus::Absent) {
-    ReportError("Pas de comparaison avec le fichier précédent : " + problem);
+    ReportError("Pas de comparaison avec le fichier précédent : " + problem, {recordFilePath});
   }
 }
 
-Outcome Convert(const std::string& sourcePath, const std::string& destinationFolder, bool force) noexcept {
+// A failed conversion, in the words the wizard uses too.
+void ReportConversionFailure(velorin::ConversionResult result, const std::string& sourcePath,
+                             const std::string& destinationFolder,
+                             const velorin::ConversionReport& report) noexcept {
+  const std::string reason = velorin::SystemErrorText(report.error);
+  const std::string leftoverReason = velorin::SystemErrorText(report.leftoverError);
+  ReportError(velorin::ConversionMessage(result, sourcePath, destinationFolder, report),
+              {sourcePath, destinationFolder, report.leftoverPath, reason, leftoverReason,
+               report.obstacle.holders});
+}
+
+Outcome Convert(const std::string& sourcePath, const std::string& givenFolder, bool force) noexcept {
   // An empty folder would put velorin.bin at the root of the file system
   // (of the current drive on Windows): surely not what was meant.
-  if (destinationFolder.empty()) return UsageError("le DOSSIER de destination est vide");
+  if (givenFolder.empty()) return UsageError("le DOSSIER de destination est vide");
+  std::string destinationFolder;
+  velorin::SystemErrorCode resolveError = 0;
+  if (!velorin::ResolveDestinationFolder(givenFolder, destinationFolder, resolveError)) {
+    const std::string reason = velorin::SystemErrorText(resolveError);
+    ReportError("Dossier de destination " + givenFolder + " introuvable : " + reason, {givenFolder, reason});
+    return Outcome::kFailure;
+  }
   const std::string recordFilePath = velorin::DestinationFilePath(destinationFolder);
   // The records that the new ones replace are read first; the new ones are
   // looked at as the conversion writes them, whatever stands at velorin.bin
@@ -194,28 +216,29 @@ Outcome Convert(const std::string& sourcePath, const std::string& destinationFol
   velorin::UpdateChecks checks(force ? nullptr : &recogniser,
                                previous == velorin::RecordFileStatus::Readable ? &comparison : nullptr);
   const bool watched = !force || previous == velorin::RecordFileStatus::Readable;
-  // Without the handlers an interruption only ends the run sooner; the
-  // conversion still never leaves a half-written velorin.bin.
-  velorin::StopOnInterruption();
+  // An interruption since the program started (its handlers came first)
+  // stops the run before it replaces anything.
   velorin::ConversionReport report;
   const velorin::ConversionResult result =
       velorin::ConvertElementFile(sourcePath, destinationFolder, &report,
                                   &velorin::InterruptionRequested(), watched ? &checks : nullptr);
   if (result == velorin::ConversionResult::Declined) {
     ReportError(velorin::RefusalMessage(sourcePath, recogniser.Layout(), recordFilePath,
-                                        report.previousFileExisted));
+                                        report.previousFileExisted),
+                {sourcePath, recordFilePath});
     return Outcome::kFailure;
   }
   if (result != velorin::ConversionResult::Completed) {
-    ReportError(velorin::ConversionMessage(result, sourcePath, destinationFolder, report));
+    ReportConversionFailure(result, sourcePath, destinationFolder, report);
     return result == velorin::ConversionResult::Interrupted ? Outcome::kInterrupted : Outcome::kFailure;
   }
   // The count of this run's records: another run may have replaced
   // velorin.bin since.
   velorin::WriteStandardOutput(velorin::Counted(report.recordsWritten, "enregistrement écrit",
                                                 "enregistrements écrits") +
-                               " dans " + recordFilePath + "\n");
-  ReportComparison(previous, comparison, comparisonProblem);
+                                   " dans " + recordFilePath + "\n",
+                               {recordFilePath});
+  ReportComparison(previous, comparison, comparisonProblem, recordFilePath);
   return Outcome::kSuccess;
 }
 
@@ -231,13 +254,13 @@ Outcome CheckSource(const Operands& operands) {
     case velorin::ReadOutcome::Completed:
       break;
     case velorin::ReadOutcome::OpenFailed:
-      ReportError(velorin::OpenFailedMessage(sourcePath));
+      ReportError(velorin::OpenFailedMessage(sourcePath), {sourcePath});
       return Outcome::kFailure;
     case velorin::ReadOutcome::ReadFailed:
-      ReportError(velorin::ReadFailedMessage(sourcePath));
+      ReportError(velorin::ReadFailedMessage(sourcePath), {sourcePath});
       return Outcome::kFailure;
   }
-  velorin::WriteStandardOutput(velorin::CheckReport(sourcePath, recogniser));
+  velorin::WriteStandardOutput(velorin::CheckReport(sourcePath, recogniser), {sourcePath});
   return recogniser.IsSkymapFile() ? Outcome::kSuccess : Outcome::kFailure;
 }
 
@@ -259,14 +282,14 @@ Outcome ListNames(const Operands& operands) {
     case velorin::ReadOutcome::Completed:
       return Outcome::kSuccess;
     case velorin::ReadOutcome::OpenFailed:
-      ReportError(velorin::OpenFailedMessage(sourcePath));
+      ReportError(velorin::OpenFailedMessage(sourcePath), {sourcePath});
       return Outcome::kFailure;
     case velorin::ReadOutcome::ReadFailed:
       break;
   }
   // The names before the error are out already; the outcome says that the
   // list is incomplete.
-  ReportError(velorin::ReadFailedMessage(sourcePath));
+  ReportError(velorin::ReadFailedMessage(sourcePath), {sourcePath});
   return Outcome::kFailure;
 }
 
@@ -285,7 +308,7 @@ Outcome CompareRecordFiles(const Operands& operands) {
   velorin::RecordComparison comparison;
   std::string problem;
   if (comparison.LoadPrevious(operands[0], problem) != velorin::RecordFileStatus::Readable) {
-    ReportError(problem);
+    ReportError(problem, {operands[0]});
     return Outcome::kFailure;
   }
   velorin::DiffView diff(comparison, velorin::NameFormForStandardOutput());
@@ -467,22 +490,61 @@ Outcome Run(const Command& command, Operands operands) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // Output past the file-size limit is then a write failure with its
-  // message; if the system refuses, such a write still ends the program.
-  velorin::FailWritesPastTheFileSizeLimit();
-  if (argc < 2 && velorin::AloneOnAVisibleConsole()) {
+namespace {
+
+int RunCommandLine(const std::vector<std::string>& given) {
+  if (given.empty() && velorin::AloneOnAVisibleConsole()) {
     // Opened from Explorer, on a console window of its own that closes when
     // the program ends: the help, read before a key closes it.
+    velorin::EndAtOnceOnInterruption();
     const std::vector<std::string_view> helpArguments{"--help"};
     std::size_t helpWords = 0;
     const Command& help = CommandOf(helpArguments, helpWords);
     return velorin::WaitForAKeyAfter(ExitStatus(Run(help, Operands()), help));
   }
-  if (argc < 2) return ExitStatus(UsageError("arguments manquants"), TheConversion());
-  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  if (given.empty()) {
+    velorin::EndAtOnceOnInterruption();
+    return ExitStatus(UsageError("arguments manquants"), TheConversion());
+  }
+  const std::vector<std::string_view> arguments(given.begin(), given.end());
   std::size_t wordCount = 0;
   const Command& command = CommandOf(arguments, wordCount);
+  // Only the conversion has a file to remove; every other command ends at
+  // once when interrupted.
+  if (command.run != ConvertUnlessNotSkymap && command.run != ConvertForced) {
+    velorin::EndAtOnceOnInterruption();
+  }
   const Operands operands(arguments.begin() + static_cast<std::ptrdiff_t>(wordCount), arguments.end());
   return ExitStatus(Run(command, operands), command);
+}
+
+}  // namespace
+
+#ifdef _WIN32
+// The arguments as the system holds them, in UTF-16: every path Windows
+// allows, whatever the ANSI code page, which main's arguments would be cut
+// down to.
+int wmain(int argc, wchar_t** argv) {
+#else
+int main(int argc, char** argv) {
+#endif
+  // First of all: an interruption from now on is the program's to handle
+  // and counts (see interruption.h).
+  velorin::StopOnInterruption();
+  // Output past the file-size limit is then a write failure with its
+  // message; if the system refuses, such a write still ends the program.
+  velorin::FailWritesPastTheFileSizeLimit();
+#ifdef _WIN32
+  std::vector<std::string> arguments;
+  int unreadable = 0;
+  if (!velorin::Utf8Arguments(argc, argv, arguments, unreadable)) {
+    velorin::EndAtOnceOnInterruption();
+    return ExitStatus(UsageError("l'argument " + std::to_string(unreadable) +
+                                 " contient un caractère Unicode isolé, que le système ne peut pas lire"),
+                      TheConversion());
+  }
+#else
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+#endif
+  return RunCommandLine(arguments);
 }

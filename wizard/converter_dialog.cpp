@@ -22,12 +22,12 @@ namespace {
 std::string ToStdString(const CString& text) { return std::string(text.View()); }
 
 // Shows `message`, a Windows-1252 text of the program that may name
-// `ansiPieces`, the paths and the system's reasons it holds in the ANSI code
-// page, each of which then reads as the system wrote it. Returns the button
-// pressed.
+// `utf8Pieces`, the paths, the system's reasons and the programs' names it
+// holds in UTF-8, each of which then reads as the system wrote it. Returns
+// the button pressed.
 int ShowMessageNaming(const std::string& message, UINT type,
-                      std::initializer_list<std::string_view> ansiPieces) {
-  return AfxMessageBox(ToUtf16WithAnsiPieces(message, ansiPieces).c_str(), type, 0);
+                      std::initializer_list<std::string_view> utf8Pieces) {
+  return AfxMessageBox(ToUtf16WithUtf8Pieces(message, utf8Pieces).c_str(), type, 0);
 }
 
 // The wizard logic's view of the dialog: its controls by ID.
@@ -217,15 +217,20 @@ HCURSOR CConverterDialog::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIco
 void CConverterDialog::OnCreateDataFile() {
   CString source;
   CString destination;
-  GetDlgItemText(IDC_SOURCE_PATH, source, CodePage::kAnsi);
-  GetDlgItemText(IDC_DESTINATION_FOLDER, destination, CodePage::kAnsi);
+  GetDlgItemText(IDC_SOURCE_PATH, source, CodePage::kUtf8);
+  GetDlgItemText(IDC_DESTINATION_FOLDER, destination, CodePage::kUtf8);
   const std::string sourcePath = ToStdString(source);
   const std::string destinationFolder = ToStdString(destination);
   if (!SourceMayBeConverted(sourcePath, destinationFolder)) return;
 
   velorin::ConversionReport report;
-  const velorin::ConversionResult result =
-      velorin::ConvertElementFile(sourcePath, destinationFolder, &report);
+  velorin::ConversionResult result;
+  {
+    // The window takes no input until the run returns, which may wait some
+    // seconds for a velorin.bin that another program holds.
+    CWaitCursor busy;
+    result = velorin::ConvertElementFile(sourcePath, destinationFolder, &report);
+  }
   if (result == velorin::ConversionResult::Completed) {
     // The beep's result is not used: a machine without sound still converts.
     ::MessageBeep(10);
@@ -235,12 +240,13 @@ void CConverterDialog::OnCreateDataFile() {
   // For a source that cannot be opened this is "Erreur de l'ouverture du
   // fichier " followed by the path; the other failures name the system's
   // reason, in the words velorin-convert uses too. Every failure leaves the
-  // window as it was. The system's reasons come from the system in its code
-  // page, as the paths do.
+  // window as it was. The system's reasons and the names of the programs
+  // that hold velorin.bin are UTF-8, as the paths are.
   const std::string error = velorin::SystemErrorText(report.error);
   const std::string leftoverError = velorin::SystemErrorText(report.leftoverError);
   ShowMessageNaming(velorin::ConversionMessage(result, sourcePath, destinationFolder, report), MB_OK,
-                    {sourcePath, destinationFolder, report.leftoverPath, error, leftoverError});
+                    {sourcePath, destinationFolder, report.leftoverPath, error, leftoverError,
+                     report.obstacle.holders});
 }
 
 void CConverterDialog::OnNext() {
@@ -260,11 +266,11 @@ void CConverterDialog::OnBrowseSource() {
     return;
   }
 
-  SetDlgItemText(IDC_SOURCE_PATH, dialog.GetPathName(), CodePage::kAnsi);
+  SetDlgItemText(IDC_SOURCE_PATH, dialog.GetPathName(), CodePage::kUtf8);
   // The preview reads the path as the field holds it, as the conversion
   // will.
   CString source;
-  GetDlgItemText(IDC_SOURCE_PATH, source, CodePage::kAnsi);
+  GetDlgItemText(IDC_SOURCE_PATH, source, CodePage::kUtf8);
   const std::string sourcePath = ToStdString(source);
 
   velorin::ReadOutcome outcome;
@@ -285,5 +291,5 @@ void CConverterDialog::OnBrowseDestination() {
     ReportFileDialogFailure(dialog);
     return;
   }
-  SetDlgItemText(IDC_DESTINATION_FOLDER, dialog.GetSelectedFolder(), CodePage::kAnsi);
+  SetDlgItemText(IDC_DESTINATION_FOLDER, dialog.GetSelectedFolder(), CodePage::kUtf8);
 }

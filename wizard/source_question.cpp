@@ -2,6 +2,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "utf16.h"
 #else
 #include <sys/stat.h>
 #endif
@@ -19,10 +21,13 @@ namespace {
 std::optional<std::uint64_t> RegularFileSize(const std::string& path) {
 #ifdef _WIN32
   WIN32_FILE_ATTRIBUTE_DATA data{};
+  std::wstring wide;
   // Reads the folder entry only: a velorin.bin that another program holds
-  // open is examined all the same. A failure (no such file, no access)
-  // leaves nothing to announce.
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  // open is examined all the same. A failure (no such file, no access, a
+  // path that is no UTF-8) leaves nothing to announce.
+  if (!Utf16FromUtf8(path, wide) || !GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
+    return std::nullopt;
+  }
   // A link's entry gives the link's own size, not its target's; the
   // records could not be counted from it.
   constexpr DWORD kNotRegular =

@@ -297,17 +297,17 @@ TEST_F(ConversionTest, FolderWithOrWithoutFinalSeparator) {
 }
 
 TEST_F(ConversionTest, AccentedFolderAndFileNames) {
-  // Windows-1252 bytes in the Windows build, UTF-8 natively: the bytes the
-  // user's system gives the program.
-  const std::string folder = m_folder.File("données");
+  // UTF-8 on every build, as the program holds paths (the Windows build
+  // opens them through the W functions).
+  const std::string folder = m_folder.File(u8"données");
   ASSERT_TRUE(test::MakeFolder(folder));
-  const std::string source = Source(SampleLines(2), "éléments.txt");
+  const std::string source = Source(SampleLines(2), u8"éléments.txt");
   ASSERT_EQ(ConvertElementFile(source, folder), ConversionResult::Completed);
   const std::optional<std::string> bytes = ReadFileBytes(JoinPath(folder, "velorin.bin"));
   ASSERT_TRUE(bytes);
   EXPECT_EQ(bytes->size(), 258u);
   EXPECT_EQ(FolderEntries(folder), Names{"velorin.bin"});
-  EXPECT_EQ(FolderEntries(m_folder.Path()), (Names{"données", "éléments.txt"}));
+  EXPECT_EQ(FolderEntries(m_folder.Path()), (Names{u8"données", u8"éléments.txt"}));
 }
 
 TEST_F(ConversionTest, ASecondRunReplacesTheFileWithIdenticalBytes) {

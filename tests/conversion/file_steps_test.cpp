@@ -28,6 +28,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "utf16.h"
 #else
 #include <fcntl.h>
 #include <stdio.h>
@@ -417,11 +419,14 @@ TEST_F(FileStepsTest, VelorinBinPathAtTheSystemsLimitAndOnePast) {
 // The system's reasons.
 
 #ifdef _WIN32
+// The system's own text, in UTF-8 as the program holds it.
 std::string SystemsOwnText(SystemErrorCode code) {
-  char text[512];
-  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                      nullptr, code, 0, text, sizeof text, nullptr);
-  return std::string(text, length);
+  wchar_t text[512];
+  const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, code, 0, text, 512, nullptr);
+  std::string utf8;
+  EXPECT_TRUE(Utf8FromUtf16(std::wstring_view(text, length), utf8));
+  return utf8;
 }
 
 TEST(SystemErrorText, IsTheSystemsOwnTextAsAPhrase) {

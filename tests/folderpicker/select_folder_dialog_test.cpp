@@ -122,7 +122,7 @@ class DialogFolder : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(m_folder.Path().empty());
     m_root = m_folder.Path();
-    m_rootW = gui::AnsiToUtf16(m_root);
+    m_rootW = gui::Utf8ToUtf16(m_root);
     ASSERT_TRUE(test::MakeFolder(Below("Alpha")));
     ASSERT_TRUE(test::MakeFolder(Below("Beta")));
     ASSERT_TRUE(test::WriteFileBytes(Below("comets.txt"), "x"));

@@ -2,10 +2,11 @@
 // message-map dispatch along the chain, command routing from a dialog to the
 // application object, results that a dialog returns directly, binding of
 // controls, texts and the placement of a new dialog, and the conversion of
-// the program's byte strings to and from UTF-16. Some cases hold only in a
-// session whose ANSI code page is not Windows-1252: the tests also run in a
-// Russian and a Japanese locale.
+// the program's byte strings to and from UTF-16. What holds in every
+// session must hold where the ANSI code page is not Windows-1252 too: the
+// tests also run in a Russian and a Japanese locale.
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,28 +18,14 @@
 
 namespace {
 
-// A name of letters beyond ASCII that the session's ANSI code page holds,
-// and its bytes in that code page: what a path of the user's system holds.
-struct NameInCodePage {
-  UINT codePage;
-  std::string bytes;
-  std::wstring text;
-};
-const NameInCodePage kAnsiNames[] = {
-    {1252, "Com\xE8tes", L"Com\u00E8tes"},
-    {1251, "\xCA\xEE\xEC\xE5\xF2\xFB", L"\u041A\u043E\u043C\u0435\u0442\u044B"},  // Кометы
-    {932, "\x9C\x61\x90\xAF", L"\u5F57\u661F"},  // 彗星; its first trail byte is an ASCII "a"
-};
-
-const NameInCodePage& AnsiName() {
-  for (const NameInCodePage& name : kAnsiNames) {
-    if (name.codePage == GetACP()) return name;
-  }
-  static const NameInCodePage ascii{0, "Cometes", L"Cometes"};
-  return ascii;
-}
-
-std::string AnsiPath() { return "C:\\" + AnsiName().bytes; }
+// A path in letters that no single code page holds (French, Polish,
+// Russian, Japanese, and one beyond the 16-bit range), as the program holds
+// paths, in UTF-8, and as the system shows them.
+const std::string kPath =
+    "C:\\Com\xC3\xA8tes \xC5\x81\xC3\xB3" "d\xC5\xBA \xD0\x94\xD0\xBE\xD0\xBC "
+    "\xE6\x97\xA5\xE6\x9C\xAC \xF0\x9D\x84\x9E";
+const std::wstring kWidePath =
+    L"C:\\Com\u00E8tes \u0141\u00F3d\u017A \u0414\u043E\u043C \u65E5\u672C \U0001D11E";
 
 constexpr UINT kTemplate = 100;
 constexpr int kEdit = 101;
@@ -140,9 +127,9 @@ class CTestDialog : public CDialog {
     GetDlgItemText(kEdit, text);
     textReadBack = std::string(text.View());
 
-    SetDlgItemText(kEdit, AnsiPath().c_str(), CodePage::kAnsi);
+    SetDlgItemText(kEdit, kPath.c_str(), CodePage::kUtf8);
     pathShown = WindowTextOf(kEdit);
-    GetDlgItemText(kEdit, text, CodePage::kAnsi);
+    GetDlgItemText(kEdit, text, CodePage::kUtf8);
     pathReadBack = std::string(text.View());
 
     m_list.AddString("Com\xE8te \x80");
@@ -184,14 +171,14 @@ TEST(DialogTest, RunsModallyThroughItsMapsAndDetachesWhenItEnds) {
   EXPECT_TRUE(dialog.boundDuringInit);
   EXPECT_THAT(g_events, ::testing::ElementsAre("init", "ping", "app help", "list 2"));
   // Unicode windows, the subclassed list box too, that show the program's
-  // Windows-1252 texts and its paths of the ANSI code page as written, and
-  // give them back so; a dialog returns this message's result itself
+  // Windows-1252 texts and its UTF-8 paths as written, whatever the
+  // session's code page, and give them back so; a dialog returns this message's result itself
   // instead of through DWLP_MSGRESULT.
   EXPECT_TRUE(dialog.unicodeWindows);
   EXPECT_EQ(dialog.textShown, L"Conversion termin\u00E9e.");
   EXPECT_EQ(dialog.textReadBack, "Conversion termin\xE9" "e.");
-  EXPECT_EQ(dialog.pathShown, L"C:\\" + AnsiName().text);
-  EXPECT_EQ(dialog.pathReadBack, AnsiPath());
+  EXPECT_EQ(dialog.pathShown, kWidePath);
+  EXPECT_EQ(dialog.pathReadBack, kPath);
   EXPECT_EQ(dialog.entryShown, L"Com\u00E8te \u20AC");
   EXPECT_EQ(dialog.dragIconResult, 0x1234);
   EXPECT_EQ(dialog.helpResult, 0);
@@ -287,30 +274,32 @@ TEST(WideTextTest, ProgramTextsAreWindows1252Everywhere) {
               "\xE9\x80 ? ? ?");
 }
 
-// Bytes of the ANSI code page convert with that code page: a name of the
-// session's letters reads as written, and back.
-TEST(WideTextTest, AnsiBytesAreTheSessionsCodePage) {
-  const NameInCodePage& name = AnsiName();
-  if (name.codePage == 0) GTEST_SKIP() << "no name for the ANSI code page " << GetACP();
-  EXPECT_EQ(ToUtf16(name.bytes, CodePage::kAnsi), name.text);
-  EXPECT_TRUE(FromUtf16(name.text, CodePage::kAnsi) == name.bytes.c_str());
+// Paths are UTF-8 whatever the session's code page, both ways; what is no
+// UTF-8, or no Unicode text, converts to nothing rather than to another
+// path.
+TEST(WideTextTest, PathsAreUtf8InEverySession) {
+  EXPECT_EQ(ToUtf16(kPath, CodePage::kUtf8), kWidePath);
+  EXPECT_TRUE(FromUtf16(kWidePath, CodePage::kUtf8).View() == kPath);
+  EXPECT_EQ(ToUtf16("C:\\Com\xE8tes", CodePage::kUtf8), L"") << "Windows-1252 bytes taken for UTF-8";
+  EXPECT_TRUE(FromUtf16(L"C:\\a\xD800z", CodePage::kUtf8) == "") << "an unpaired surrogate";
+  // Shift-JIS puts 0x5C in the second byte of 表 and 能; UTF-8 never does.
+  const std::string table(FromUtf16(L"C:\\\u8868\\\u80FD", CodePage::kUtf8).View());
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\\'), 2);
 }
 
-// A message names a path and the system's reason in the ANSI code page
-// inside a Windows-1252 text: each reads right.
-TEST(WideTextTest, AnsiPiecesInsideAProgramText) {
-  const NameInCodePage& name = AnsiName();
-  const std::string path = AnsiPath();
-  const std::string reason = name.bytes + " introuvable";
-  const std::string text = "Impossible de cr\xE9" "er le fichier " + path + "\\velorin.bin : " +
-                           reason + " (" + path + ")";
-  const std::wstring expected = L"Impossible de cr\u00E9" L"er le fichier C:\\" + name.text +
-                                L"\\velorin.bin : " + name.text + L" introuvable (C:\\" +
-                                name.text + L")";
-  EXPECT_EQ(ToUtf16WithAnsiPieces(text, {path, reason}), expected);
+// A message names a path and the system's reason in UTF-8 inside a
+// Windows-1252 text: each reads right.
+TEST(WideTextTest, Utf8PiecesInsideAProgramText) {
+  const std::string reason = "\xD0\x94\xD0\xBE\xD1\x81\xD1\x82\xD1\x83\xD0\xBF \xD0\xB7\xD0\xB0\xD0\xBF\xD1\x80\xD0\xB5\xD1\x89\xD1\x91\xD0\xBD";
+  const std::wstring wideReason = L"\u0414\u043E\u0441\u0442\u0443\u043F \u0437\u0430\u043F\u0440\u0435\u0449\u0451\u043D";
+  const std::string text = "Impossible de cr\xE9" "er le fichier " + kPath + "\\velorin.bin : " +
+                           reason + " (" + kPath + ")";
+  const std::wstring expected = L"Impossible de cr\u00E9" L"er le fichier " + kWidePath +
+                                L"\\velorin.bin : " + wideReason + L" (" + kWidePath + L")";
+  EXPECT_EQ(ToUtf16WithUtf8Pieces(text, {kPath, reason}), expected);
   // Pieces that overlap, an empty one and one that is not there change nothing.
-  EXPECT_EQ(ToUtf16WithAnsiPieces(text, {"", path, "C:\\", "absent", reason}), expected);
-  EXPECT_EQ(ToUtf16WithAnsiPieces("Pr\xE9" "c\xE9" "dent", {}), L"Pr\u00E9c\u00E9dent");
+  EXPECT_EQ(ToUtf16WithUtf8Pieces(text, {"", kPath, "C:\\", "absent", reason}), expected);
+  EXPECT_EQ(ToUtf16WithUtf8Pieces("Pr\xE9" "c\xE9" "dent", {}), L"Pr\u00E9c\u00E9dent");
 }
 
 }  // namespace

@@ -224,7 +224,7 @@ class Browsing : public VelorinScenario {
 
 TEST_F(Browsing, SourceBrowseFillsTheFieldAndListsTheChosenFileOnly) {
   const std::string source = CopySampleHere("Soft01Cmt.txt");
-  ASSERT_TRUE(CreateDirectoryA(WorkPath("Bases").c_str(), nullptr));
+  ASSERT_TRUE(MakeFolder(WorkPath("Bases")));
   const std::vector<std::string> names = ExpectedNames(source);
   ASSERT_EQ(names.size(), 33u);
   // A second file: the sample's last three comets.
@@ -305,7 +305,7 @@ TEST_F(Browsing, PathLongerThanTheBufferIsReportedNotTakenForCancel) {
   std::string folder = WorkFolder();
   while (folder.size() < 200) {
     folder = JoinPath(folder, std::string(30, 'd'));
-    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
+    ASSERT_TRUE(MakeFolder(folder)) << folder;
   }
   const std::string path =
       JoinPath(folder, std::string(MAX_PATH - 5 - folder.size(), 'n') + ".txt");
@@ -328,7 +328,7 @@ TEST_F(Browsing, PathLongerThanTheBufferIsReportedNotTakenForCancel) {
 }
 
 TEST_F(Browsing, FolderPickerIsTheReworkedOpenFileDialog) {
-  ASSERT_TRUE(CreateDirectoryA(WorkPath("Bases").c_str(), nullptr));
+  ASSERT_TRUE(MakeFolder(WorkPath("Bases")));
   ASSERT_TRUE(WriteFileBytes(WorkPath("Soft01Cmt.txt"), "not listed"));
   HWND picker = OpenPickerAtTheDestinationStep();
   ASSERT_NE(picker, nullptr);
@@ -376,7 +376,7 @@ TEST_F(Browsing, NewNestedFolderIsCreatedOnYesAndGivenWithOneBackslash) {
   ASSERT_NE(picker, nullptr);
 
   // The last level named in the session's own letters.
-  const std::string folder = WorkPath("Orbilune\\Mes bases\\" + NameInTheAnsiCodePage());
+  const std::string folder = WorkPath("Orbilune\\Mes bases\\" + NameInTheSessionsLetters());
   ASSERT_NO_FATAL_FAILURE(TypeFolderAndConfirm(picker, folder));
   MessageBoxView question;
   HWND box = WaitForMessageBox(question, picker);
@@ -450,7 +450,7 @@ TEST_F(Browsing, NoCreatesNothingAndCancelKeepsTheField) {
 // the list shows.
 TEST_F(Browsing, PickerTakesTheFolderTypedOnOpeningWithEnter) {
   const std::string typed = WorkPath("Bases");
-  ASSERT_TRUE(CreateDirectoryA(typed.c_str(), nullptr));
+  ASSERT_TRUE(MakeFolder(typed));
   HWND picker = OpenPickerAtTheDestinationStep();
   ASSERT_NE(picker, nullptr);
   ASSERT_EQ(FileDialogFolder(picker), WorkFolder());
@@ -548,7 +548,7 @@ TEST_F(Browsing, PickersQuestionIsOwnedByThePickerWhenAnotherProgramIsActive) {
 // named, and the picker stays open for another choice.
 TEST_F(Browsing, FolderThatCannotBeCreatedIsNamedAndThePickerStaysOpen) {
   ASSERT_TRUE(WriteFileBytes(WorkPath("Bases"), "un fichier"));
-  const std::string folder = WorkPath("Bases\\" + NameInTheAnsiCodePage());
+  const std::string folder = WorkPath("Bases\\" + NameInTheSessionsLetters());
   ASSERT_NO_FATAL_FAILURE(GoToStep(2, "Z:\\Soft01Cmt.txt", ""));
   ASSERT_TRUE(PostClick(Main(), kBrowseDestination));
   HWND picker = WaitForPicker();
@@ -604,7 +604,7 @@ TEST_F(Browsing, TypicalRunFromStartToEndWithoutTypingIntoTheMainWindow) {
   std::string golden;
   ASSERT_TRUE(ReadFileBytes(GoldenRecordsPath(), golden)) << GoldenRecordsPath();
 
-  const std::string named = NameInTheAnsiCodePage();
+  const std::string named = NameInTheSessionsLetters();
   const std::string folder = WorkPath(named + "\\Bases");
   ASSERT_TRUE(MakeFreshFolder(folder));
   const std::string source = CopySampleHere(named + "\\Soft01Cmt.txt");

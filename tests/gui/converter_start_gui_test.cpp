@@ -207,7 +207,7 @@ TEST_F(ConverterStart, FromExplorerShowsTheHelpAndWaitsForAKey) {
   EXPECT_EQ(rows[rows.size() - 2], "") << "no blank row between the help and the prompt";
   EXPECT_NE(rows[rows.size() - 3], "");
   const std::string screenshots = WindowsPath(VELORIN_SCREENSHOT_DIR);
-  CreateDirectoryA(screenshots.c_str(), nullptr);  // exists from the second run on
+  MakeFolder(screenshots);  // exists from the second run on
   EXPECT_TRUE(SaveScreenshot(window, JoinPath(screenshots, "converter-from-explorer.png")));
 
   // Shift alone and the release of a key are read, and close nothing.

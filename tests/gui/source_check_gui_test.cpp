@@ -26,7 +26,7 @@ class NotSkymapSource : public VelorinScenario {
     m_source = WorkPath("Soft01Cmt.txt");
     m_folder = WorkPath("Bases");
     ASSERT_TRUE(WriteFileBytes(m_source, kErrorPage));
-    ASSERT_TRUE(CreateDirectoryA(m_folder.c_str(), nullptr));
+    ASSERT_TRUE(MakeFolder(m_folder));
     // The sample's 33 records.
     ASSERT_TRUE(ReadFileBytes(GoldenRecordsPath(), m_previousRecords));
     ASSERT_TRUE(WriteFileBytes(RecordFile(), m_previousRecords));
@@ -83,7 +83,7 @@ TEST_F(NotSkymapSource, NoWritesNothingAndKeepsThePanel) {
 }
 
 TEST_F(NotSkymapSource, WithoutAVelorinBinThereIsNothingToReplace) {
-  ASSERT_TRUE(DeleteFileA(RecordFile().c_str()));
+  ASSERT_TRUE(DeleteFileW(Utf8ToUtf16(RecordFile()).c_str()));
   HWND question = AskedQuestion("question-not-skymap-no-velorin-bin", "");
   ASSERT_NE(question, nullptr);
   ASSERT_NO_FATAL_FAILURE(Dismiss(question, IDNO));
@@ -102,7 +102,7 @@ TEST_F(NotSkymapSource, YesConvertsItAsAlways) {
 
   // The records of the page's lines, as the conversion writes any file.
   const std::string expectedFolder = WorkPath("attendu");
-  ASSERT_TRUE(CreateDirectoryA(expectedFolder.c_str(), nullptr));
+  ASSERT_TRUE(MakeFolder(expectedFolder));
   ASSERT_EQ(ConvertElementFile(m_source, expectedFolder), ConversionResult::Completed);
   std::string expected;
   std::string written;

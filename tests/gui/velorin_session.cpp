@@ -124,11 +124,11 @@ void VelorinScenario::Dismiss(HWND box, int button) {
 
 void VelorinScenario::Screenshot(const std::string& name, HWND window) {
   std::string folder = WindowsPath(VELORIN_SCREENSHOT_DIR);
-  CreateDirectoryA(folder.c_str(), nullptr);  // exists from the second run on
+  CreateDirectoryW(Utf8ToUtf16(folder).c_str(), nullptr);  // exists from the second run on
   // The runs at other DPIs keep theirs apart: <build>/screenshots/144dpi/...
   if (ScreenDpi() != 96) {
     folder = JoinPath(folder, std::to_string(ScreenDpi()) + "dpi");
-    CreateDirectoryA(folder.c_str(), nullptr);
+    CreateDirectoryW(Utf8ToUtf16(folder).c_str(), nullptr);
   }
   // The runs in another code page keep theirs beside the French ones.
   const std::string codePage = GetACP() == 1252 ? "" : "-cp" + std::to_string(GetACP());
@@ -159,12 +159,12 @@ void VelorinScenario::Screenshot(const std::string& name, HWND window) {
          << ", " << ToString(icon) << " and the text " << ::testing::PrintToString(text);
 }
 
-std::wstring AsShown(const std::string& message, const std::vector<std::string>& ansiPieces) {
+std::wstring AsShown(const std::string& message, const std::vector<std::string>& utf8Pieces) {
   std::wstring shown = Windows1252ToUtf16(message);
-  for (const std::string& piece : ansiPieces) {
+  for (const std::string& piece : utf8Pieces) {
     if (piece.empty()) continue;
     const std::wstring misread = Windows1252ToUtf16(piece);
-    const std::wstring spelled = AnsiToUtf16(piece);
+    const std::wstring spelled = Utf8ToUtf16(piece);
     for (std::size_t at = shown.find(misread); at != std::wstring::npos;
          at = shown.find(misread, at + spelled.size())) {
       shown.replace(at, misread.size(), spelled);
@@ -173,16 +173,14 @@ std::wstring AsShown(const std::string& message, const std::vector<std::string>&
   return shown;
 }
 
-std::string NameInTheAnsiCodePage() {
+std::string NameInTheSessionsLetters() {
   switch (GetACP()) {
-    case 1252:
-      return Utf16ToAnsi(L"Com\u00E8tes");
     case 1251:
-      return Utf16ToAnsi(L"\u041A\u043E\u043C\u0435\u0442\u044B");
+      return Utf16ToUtf8(L"\u041A\u043E\u043C\u0435\u0442\u044B");
     case 932:
-      return Utf16ToAnsi(L"\u5F57\u661F");
+      return Utf16ToUtf8(L"\u5F57\u661F");
     default:
-      return "Cometes";
+      return Utf16ToUtf8(L"Com\u00E8tes");
   }
 }
 

@@ -56,15 +56,15 @@ std::string VelorinExePath();
                                                const std::vector<int>& buttons, BoxIcon icon);
 
 // What the program must show for `message`, a Windows-1252 text that names
-// `ansiPieces` (paths, the system's reasons) in the ANSI code page: each
-// piece as the system spells it, the rest as Windows-1252.
-std::wstring AsShown(const std::string& message, const std::vector<std::string>& ansiPieces);
+// `utf8Pieces` (paths, the system's reasons) in UTF-8: each piece as the
+// system spells it, the rest as Windows-1252.
+std::wstring AsShown(const std::string& message, const std::vector<std::string>& utf8Pieces);
 
-// A folder name of letters beyond ASCII that the session's ANSI code page
-// holds, in that code page ("Comètes", "Кометы", "彗星"; ASCII in another
-// code page): paths of the user's own language, which the program must
-// handle as its ANSI file functions always have.
-std::string NameInTheAnsiCodePage();
+// A folder name in UTF-8 of letters of the session's own language
+// ("Comètes" in French, "Кометы" in Russian, "彗星" in Japanese): the paths
+// a user of that language has, which the program opened through the ANSI
+// functions before and must open still.
+std::string NameInTheSessionsLetters();
 
 // A scenario: one run of velorin.exe in a fresh working folder. A new
 // scenario is a TEST_F of VelorinScenario (or of a fixture derived from it):

@@ -324,7 +324,7 @@ TEST_F(WizardWindow, ConversionWithTypedPathsWritesTheRecordsAndSaysSo) {
 
   // Both forms of the folder: without and with its final backslash.
   const std::string folder = WorkPath("Bases");
-  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  ASSERT_TRUE(MakeFolder(folder));
   ASSERT_NO_FATAL_FAILURE(GoToStep(3, SampleSourcePath(), folder));
   ExpectStep(3);
 
@@ -371,6 +371,7 @@ struct UnwritableCase {
   bool folderExists;         // the destination folder
   bool oldFileHeldOpen;      // an old velorin.bin, opened by another program
   bool velorinBinIsAFolder;  // a folder named velorin.bin
+  ReplacementObstacle::Kind obstacle;  // what the message says stood in the way
 };
 
 class UnwritableDestination : public VelorinScenario,
@@ -380,21 +381,21 @@ TEST_P(UnwritableDestination, IsReportedAndTheOldFileKept) {
   const UnwritableCase& c = GetParam();
   // A folder named in the session's own letters: the message names it, and
   // the system's reason, as the system spells them.
-  const std::string folder = WorkPath(NameInTheAnsiCodePage());
+  const std::string folder = WorkPath(NameInTheSessionsLetters());
   const std::string target = JoinPath(folder, "velorin.bin");
   const std::string oldContent = "ancien velorin.bin";
   if (c.folderExists) {
-    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    ASSERT_TRUE(MakeFolder(folder));
   }
   if (c.velorinBinIsAFolder) {
-    ASSERT_TRUE(CreateDirectoryA(target.c_str(), nullptr));
+    ASSERT_TRUE(MakeFolder(target));
     ASSERT_TRUE(WriteFileBytes(JoinPath(target, "garde.txt"), oldContent));
   }
   HANDLE reader = INVALID_HANDLE_VALUE;
   if (c.oldFileHeldOpen) {
     ASSERT_TRUE(WriteFileBytes(target, oldContent));
     // As a program that reads the records would hold it: others may read.
-    reader = CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    reader = CreateFileW(Utf8ToUtf16(target).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(reader, INVALID_HANDLE_VALUE);
   }
@@ -409,6 +410,7 @@ TEST_P(UnwritableDestination, IsReportedAndTheOldFileKept) {
   ConversionReport report;
   report.error = c.reason;
   report.previousFileExisted = c.oldFileHeldOpen;  // the only case with a previous file
+  report.obstacle.kind = c.obstacle;
   EXPECT_TRUE(IsProgramMessageBox(
       box,
       AsShown(ConversionMessage(c.result, SampleSourcePath(), folder, report),
@@ -435,11 +437,14 @@ INSTANTIATE_TEST_SUITE_P(
     Wizard, UnwritableDestination,
     ::testing::Values(
         UnwritableCase{"MissingFolder", ConversionResult::DestinationCreateFailed,
-                       ERROR_PATH_NOT_FOUND, false, false, false},
+                       ERROR_PATH_NOT_FOUND, false, false, false, ReplacementObstacle::Kind::None},
+        // Held throughout the wait of about five seconds; Wine's Restart
+        // Manager names no program.
         UnwritableCase{"VelorinBinInUse", ConversionResult::DestinationWriteFailed,
-                       ERROR_SHARING_VIOLATION, true, true, false},
+                       ERROR_SHARING_VIOLATION, true, true, false,
+                       ReplacementObstacle::Kind::HeldOpen},
         UnwritableCase{"VelorinBinIsAFolder", ConversionResult::DestinationWriteFailed,
-                       ERROR_ACCESS_DENIED, true, false, true}),
+                       ERROR_ACCESS_DENIED, true, false, true, ReplacementObstacle::Kind::None}),
     CaseName{});
 
 // Each way of closing the window ends the program, at any step.

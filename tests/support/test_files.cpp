@@ -16,6 +16,8 @@
 #include <direct.h>
 #include <io.h>
 #include <process.h>
+
+#include "utf16.h"
 #else
 #include <dirent.h>
 #include <sys/stat.h>
@@ -25,6 +27,24 @@
 namespace velorin::test {
 
 namespace {
+
+#ifdef _WIN32
+// `path` (UTF-8, as the program holds paths) for the W functions of the C
+// library; empty for one that is no UTF-8, which opens nothing.
+std::wstring Wide(const std::string& path) {
+  std::wstring wide;
+  (void)Utf16FromUtf8(path, wide);
+  return wide;
+}
+#endif
+
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+#ifdef _WIN32
+  return _wfopen(Wide(path).c_str(), Wide(mode).c_str());
+#else
+  return std::fopen(path.c_str(), mode);
+#endif
+}
 
 int ProcessId() {
 #ifdef _WIN32
@@ -38,7 +58,7 @@ int ProcessId() {
 // folder when the system names none.
 std::string TemporaryRoot() {
   std::error_code error;
-  std::string root = std::filesystem::temp_directory_path(error).string();
+  std::string root = std::filesystem::temp_directory_path(error).u8string();
   if (error || root.empty()) root = ".";
   while (root.size() > 1 && (root.back() == '/' || root.back() == '\\')) root.pop_back();
   return root;
@@ -70,18 +90,18 @@ ScratchFolder::~ScratchFolder() {
   // The root's own name is plain ASCII; the entries below it, whatever their
   // names, are enumerated by the library itself.
   std::error_code error;
-  if (!m_path.empty()) std::filesystem::remove_all(std::filesystem::path(m_path), error);
+  if (!m_path.empty()) std::filesystem::remove_all(std::filesystem::u8path(m_path), error);
 }
 
 bool WriteFileBytes(const std::string& path, std::string_view bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = OpenFile(path, "wb");
   if (file == nullptr) return false;
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   return std::fclose(file) == 0 && written;
 }
 
 std::optional<std::string> ReadFileBytes(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = OpenFile(path, "rb");
   if (file == nullptr) return std::nullopt;
   std::string bytes;
   char chunk[65536];
@@ -95,7 +115,8 @@ std::optional<std::string> ReadFileBytes(const std::string& path) {
 
 bool MakeFolder(const std::string& path) {
 #ifdef _WIN32
-  return _mkdir(path.c_str()) == 0;
+  const std::wstring wide = Wide(path);
+  return !wide.empty() && _wmkdir(wide.c_str()) == 0;
 #else
   // As std::filesystem::create_directories makes the program's own folders.
   return mkdir(path.c_str(), 0777) == 0;
@@ -108,16 +129,18 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   // numbers, for one, reports EOVERFLOW on a 64-bit file system).
   std::vector<std::string> names;
 #ifdef _WIN32
-  _finddata_t entry;
-  const intptr_t search = _findfirst(JoinPath(folder, "*").c_str(), &entry);
+  _wfinddata_t entry;
+  const intptr_t search = _wfindfirst(Wide(JoinPath(folder, "*")).c_str(), &entry);
   if (search == -1) {
     ADD_FAILURE() << "cannot list the folder " << folder << ": " << std::strerror(errno);
     return names;
   }
   do {
-    names.emplace_back(entry.name);
+    std::string name;
+    if (!Utf8FromUtf16(entry.name, name)) ADD_FAILURE() << "a name in " << folder << " is no Unicode text";
+    names.push_back(name);
     errno = 0;
-  } while (_findnext(search, &entry) == 0);
+  } while (_wfindnext(search, &entry) == 0);
   // ENOENT: no more entries.
   if (errno != ENOENT) ADD_FAILURE() << "listing the folder " << folder << " failed: " << std::strerror(errno);
   _findclose(search);

@@ -1,8 +1,8 @@
 #pragma once
 
-// Files and folders for the tests, through the narrow C and system calls the
-// program itself uses: paths are byte strings (Windows-1252 in the Windows
-// build, UTF-8 natively), so accented names behave in the tests as they do in
+// Files and folders for the tests, with paths as the program holds them:
+// UTF-8 (through the W functions in the Windows build; natively the file
+// system's bytes), so names in any script behave in the tests as they do in
 // the program. None of these throws other than std::bad_alloc.
 
 #include <cstdint>

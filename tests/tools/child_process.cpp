@@ -8,6 +8,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "utf16.h"
 #else
 #include <cerrno>
 #include <csignal>
@@ -84,11 +86,18 @@ void AppendQuotedArgument(std::string& commandLine, const std::string& argument)
   commandLine += '"';
 }
 
+// `text` (UTF-8, as the program holds paths and arguments) in UTF-16.
+std::wstring Wide(const std::string& text) {
+  std::wstring wide;
+  (void)Utf16FromUtf8(text, wide);
+  return wide;
+}
+
 HANDLE InheritableFile(const std::string& path, DWORD access, DWORD disposition) {
   SECURITY_ATTRIBUTES attributes{};
   attributes.nLength = sizeof attributes;
   attributes.bInheritHandle = TRUE;
-  return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes,
+  return CreateFileW(Wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes,
                      disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
@@ -107,6 +116,9 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     commandLine += ' ';
     AppendQuotedArgument(commandLine, argument);
   }
+  // The arguments as a person's command line holds them, in UTF-16: every
+  // path whole, whatever the ANSI code page.
+  std::wstring wideCommandLine = Wide(commandLine);
   // The Windows program cannot name its standard input as a file, so no test
   // feeds it: it reads NUL.
   HANDLE input = InheritableFile("NUL", GENERIC_READ, OPEN_EXISTING);
@@ -114,7 +126,7 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
                            : InheritableFile(m_outPath.empty() ? options.standardOutputPath : m_outPath,
                                              GENERIC_WRITE, CREATE_ALWAYS);
   HANDLE error = !toFiles ? console : InheritableFile(m_errPath, GENERIC_WRITE, CREATE_ALWAYS);
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = input;
@@ -123,7 +135,7 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   PROCESS_INFORMATION process{};
   const bool started = input != INVALID_HANDLE_VALUE && output != INVALID_HANDLE_VALUE &&
                        error != INVALID_HANDLE_VALUE &&
-                       CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
+                       CreateProcessW(nullptr, wideCommandLine.data(), nullptr, nullptr, TRUE, 0,
                                       nullptr, nullptr, &startup, &process);
   for (HANDLE handle : {input, output, error}) {
     if (handle != INVALID_HANDLE_VALUE && handle != console) CloseHandle(handle);

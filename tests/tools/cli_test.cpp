@@ -263,13 +263,13 @@ TEST_P(CliRecordCount, ReportsTheRecordsOfTheWrittenFile) {
   ASSERT_TRUE(WriteFileBytes(source, GetParam().source));
   // A folder given with its final separator names the same velorin.bin.
   // None of these sources is a Skymap file: they are converted anyway.
-  const std::string destination = MadeFolder(scratch, "dossier é");
+  const std::string destination = MadeFolder(scratch, u8"dossier é");
   for (const std::string& folderText : {destination, destination + kPathSeparator}) {
     const ProgramRun run = RunConverter({"--force", source, folderText}, scratch);
     ASSERT_EQ(run.exitCode, kExitSuccess) << run.standardError;
     // The second run replaces the first one's file and says what changed.
     EXPECT_EQ(SplitLines(run.standardOutput).front(),
-              GetParam().expectedCountText + " dans " + destination + kPathSeparator + "velorin.bin");
+              GetParam().expectedCountText + " dans " + AsRedirected(DestinationFilePath(destination)));
     const std::optional<std::string> written = ReadFileBytes(DestinationFilePath(destination));
     ASSERT_TRUE(written);
     EXPECT_EQ(written->size(), GetParam().records * kCometRecordSize);

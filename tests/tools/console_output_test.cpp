@@ -155,6 +155,8 @@ struct ConsoleTextCase {
   std::wstring expected;
 };
 
+// Whatever the session's code page (these tests also run in a Russian and
+// a Japanese one), the program's bytes are Windows-1252.
 TEST(ConsoleOutput, TextIsConvertedFromWindows1252WithCrLfLineEnds) {
   const ConsoleTextCase cases[] = {
       {"accented letters", "33 enregistrements \xE9" "crits", L"33 enregistrements \u00E9crits"},
@@ -163,14 +165,26 @@ TEST(ConsoleOutput, TextIsConvertedFromWindows1252WithCrLfLineEnds) {
       {"every letter of the upper half", "\xC0\xC9\xFF", L"\u00C0\u00C9\u00FF"},
       {"nothing", "", L""},
   };
-  for (const ConsoleTextCase& c : cases) EXPECT_EQ(ConsoleText(c.bytes, 1252), c.expected) << c.what;
+  for (const ConsoleTextCase& c : cases) EXPECT_EQ(ConsoleText(c.bytes), c.expected) << c.what;
 }
 
-TEST(ConsoleOutput, AnsiCodePageOfAFrenchOrWesternSystemIsWindows1252) {
-  // The program converts from the ANSI code page; on the systems it is made
-  // for, that is the code page its texts are written in.
-  if (GetACP() != 1252) GTEST_SKIP() << "ANSI code page " << GetACP();
-  EXPECT_EQ(ConsoleText("\xE9\n", CP_ACP), L"\u00E9\r\n");
+// A path in letters of four scripts, in UTF-8 as the program holds paths.
+const std::string kPath = "Z:\\Com\xC3\xA8tes\\\xC5\x81\xC3\xB3" "d\xC5\xBA\\\xD0\x94\xD0\xBE\xD0\xBC\\\xE6\x97\xA5";
+const std::wstring kWidePath = L"Z:\\Com\u00E8tes\\\u0141\u00F3d\u017A\\\u0414\u043E\u043C\\\u65E5";
+
+// The paths a message names are UTF-8 inside the program's Windows-1252:
+// on a console each reads as written; into a file or a pipe the text is
+// Windows-1252, and a letter of a path that it cannot hold is '?', never a
+// look-alike ("L" for "Ł" would name another folder).
+TEST(ConsoleOutput, PathsInAMessageAreUnicodeOnAConsoleAndQuestionMarksBeyond1252Elsewhere) {
+  const std::string message = "33 enregistrements \xE9" "crits dans " + kPath + "\\velorin.bin\n";
+  EXPECT_EQ(ConsoleText(message, {kPath}),
+            L"33 enregistrements \u00E9crits dans " + kWidePath + L"\\velorin.bin\r\n");
+  EXPECT_EQ(RedirectedText(message, {kPath}),
+            "33 enregistrements \xE9" "crits dans Z:\\Com\xE8tes\\?\xF3" "d?\\???\\?\\velorin.bin\n");
+  // Without its piece the path's bytes are taken for the program's own.
+  EXPECT_NE(ConsoleText(message), ConsoleText(message, {kPath}));
+  EXPECT_EQ(RedirectedText(message), message);
 }
 
 // Taking a console of its own costs this test program the console it has;
@@ -340,11 +354,18 @@ TEST(ConsoleOutput, ProgramOnAConsoleShowsItsLettersRightAndNamesVisibly) {
   const std::string source = scratch.File("source.txt");
   ASSERT_TRUE(WriteFileBytes(source, "Com\xE8te\x1B[2J\r\nB\r\n"));
 
-  // Standard output: the conversion's count (the two lines are no Skymap file).
+  // Standard output: the conversion's count (the two lines are no Skymap
+  // file), into a folder named in three scripts, which the console shows as
+  // named, whatever the session's code page.
+  const std::string folder = scratch.File("\xD0\x94\xD0\xBE\xD0\xBC \xC5\x81\xC3\xB3" "d\xC5\xBA \xC3\xA9");
+  ASSERT_TRUE(test::MakeFolder(folder));
   console.Clear();
-  ASSERT_EQ(RunOnConsole(console.Screen(), {"--force", source, scratch.Path()}, scratch), 0);
+  ASSERT_EQ(RunOnConsole(console.Screen(), {"--force", source, folder}, scratch), 0);
   const std::wstring converted = console.Text(3);
-  EXPECT_EQ(converted.rfind(L"2 enregistrements \u00E9crits dans ", 0), 0u);
+  EXPECT_EQ(converted.rfind(L"2 enregistrements \u00E9crits dans ", 0), 0u) << ::testing::PrintToString(converted);
+  EXPECT_NE(converted.find(L"\u0414\u043E\u043C \u0141\u00F3d\u017A \u00E9\\velorin.bin"),
+            std::wstring::npos)
+      << ::testing::PrintToString(converted);
 
   // Standard error: a usage error with its French quotes.
   console.Clear();

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <cerrno>
 #include <thread>
 
@@ -113,6 +115,21 @@ std::vector<std::string> SplitLines(const std::string& text) {
     start = end + 1;
   }
   return lines;
+}
+
+std::string AsRedirected(const std::string& path) {
+#ifdef _WIN32
+  const int size = static_cast<int>(path.size());
+  std::wstring wide(path.size(), L'\0');
+  wide.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, path.data(), size, wide.data(), size)));
+  std::string bytes(wide.size() * 2, '\0');
+  bytes.resize(static_cast<std::size_t>(WideCharToMultiByte(1252, WC_NO_BEST_FIT_CHARS, wide.data(),
+                                                            static_cast<int>(wide.size()), bytes.data(),
+                                                            static_cast<int>(bytes.size()), "?", nullptr)));
+  return bytes;
+#else
+  return path;
+#endif
 }
 
 std::string ConverterPath() {

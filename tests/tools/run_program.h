@@ -49,6 +49,12 @@ std::string ConverterPath();
 ProgramRun RunConverter(const std::vector<std::string>& arguments, const test::ScratchFolder& scratch,
                         const std::string& standardOutputPath = std::string());
 
+// `path` (UTF-8, as the program holds paths) as the program writes it into
+// a file or a pipe: the same bytes natively; in the Windows build in
+// Windows-1252, as the program's own texts there, each character that code
+// page cannot hold as '?'.
+std::string AsRedirected(const std::string& path);
+
 // The lines of `text` (a program's output, a file's text) without their line
 // feeds; a last line without one counts too, an empty text has none.
 std::vector<std::string> SplitLines(const std::string& text);

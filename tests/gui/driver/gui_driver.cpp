@@ -82,13 +82,14 @@ bool RemoveTreeW(const std::wstring& path) {
   return RemoveDirectoryW(path.c_str()) != 0;
 }
 
-bool RemoveTree(const std::string& path) { return RemoveTreeW(AnsiToUtf16(path)); }
+bool RemoveTree(const std::string& path) { return RemoveTreeW(Utf8ToUtf16(path)); }
 
 bool MakeFolders(const std::string& path) {
   if (FolderExists(path)) return true;
   const std::size_t slash = path.find_last_of('\\');
   if (slash != std::string::npos && slash > 2 && !MakeFolders(path.substr(0, slash))) return false;
-  return CreateDirectoryA(path.c_str(), nullptr) != 0 || GetLastError() == ERROR_ALREADY_EXISTS;
+  return CreateDirectoryW(Utf8ToUtf16(path).c_str(), nullptr) != 0 ||
+         GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
 struct Capture {
@@ -215,8 +216,8 @@ BOOL CALLBACK FindOwnedDialogProc(HWND window, LPARAM lParam) {
 
 std::wstring Windows1252ToUtf16(const std::string& text) { return ToWide(1252, text); }
 std::string Utf16ToWindows1252(const std::wstring& text) { return ToBytes(1252, text); }
-std::wstring AnsiToUtf16(const std::string& bytes) { return ToWide(CP_ACP, bytes); }
-std::string Utf16ToAnsi(const std::wstring& text) { return ToBytes(CP_ACP, text); }
+std::wstring Utf8ToUtf16(const std::string& bytes) { return ToWide(CP_UTF8, bytes); }
+std::string Utf16ToUtf8(const std::wstring& text) { return ToBytes(CP_UTF8, text); }
 
 // --- Paths and folders ------------------------------------------------------
 
@@ -242,30 +243,34 @@ bool ForgetFileDialogHistory() {
 
 std::vector<std::string> FolderEntries(const std::string& folder) {
   std::vector<std::string> names;
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA(JoinPath(folder, "*").c_str(), &data);
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(Utf8ToUtf16(JoinPath(folder, "*")).c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return names;
   do {
-    const std::string name = data.cFileName;
+    const std::string name = Utf16ToUtf8(data.cFileName);
     if (name != "." && name != "..") names.push_back(name);
-  } while (FindNextFileA(find, &data));
+  } while (FindNextFileW(find, &data));
   FindClose(find);
   std::sort(names.begin(), names.end());
   return names;
 }
 
+bool MakeFolder(const std::string& path) {
+  return CreateDirectoryW(Utf8ToUtf16(path).c_str(), nullptr) != 0;
+}
+
 bool FileExists(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(Utf8ToUtf16(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool FolderExists(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(Utf8ToUtf16(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool ReadFileBytes(const std::string& path, std::string& bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = _wfopen(Utf8ToUtf16(path).c_str(), L"rb");
   if (file == nullptr) return false;
   bytes.clear();
   char buffer[65536];
@@ -277,7 +282,7 @@ bool ReadFileBytes(const std::string& path, std::string& bytes) {
 }
 
 bool WriteFileBytes(const std::string& path, const std::string& bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = _wfopen(Utf8ToUtf16(path).c_str(), L"wb");
   if (file == nullptr) return false;
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   return std::fclose(file) == 0 && written;
@@ -298,9 +303,9 @@ ProgramRun::ProgramRun(const std::string& exe, const std::string& workingFolder,
   // the destructor still does.
   SetInformationJobObject(m_job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
 
-  std::string commandLine = "\"" + exe + "\"";
-  if (!options.arguments.empty()) commandLine += " " + options.arguments;
-  STARTUPINFOA startup{};
+  std::wstring commandLine = L"\"" + Utf8ToUtf16(exe) + L"\"";
+  if (!options.arguments.empty()) commandLine += L" " + Utf8ToUtf16(options.arguments);
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   if (options.hidden) {
     startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -308,9 +313,9 @@ ProgramRun::ProgramRun(const std::string& exe, const std::string& workingFolder,
   }
   PROCESS_INFORMATION info{};
   // Suspended until it is in the job, so that nothing it does escapes it.
-  if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                      CREATE_SUSPENDED | options.creationFlags, nullptr, workingFolder.c_str(),
-                      &startup, &info)) {
+  if (!CreateProcessW(Utf8ToUtf16(exe).c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                      CREATE_SUSPENDED | options.creationFlags, nullptr,
+                      Utf8ToUtf16(workingFolder).c_str(), &startup, &info)) {
     m_error = GetLastError();
     return;
   }
@@ -399,7 +404,7 @@ std::string ControlText(HWND dialog, int id) { return WindowText(Control(dialog,
 
 std::wstring ControlTextW(HWND dialog, int id) { return WindowTextW(Control(dialog, id)); }
 
-std::string ControlPath(HWND dialog, int id) { return Utf16ToAnsi(ControlTextW(dialog, id)); }
+std::string ControlPath(HWND dialog, int id) { return Utf16ToUtf8(ControlTextW(dialog, id)); }
 
 bool IsControlEnabled(HWND dialog, int id) {
   HWND control = Control(dialog, id);
@@ -411,7 +416,7 @@ bool SetControlText(HWND dialog, int id, const std::string& text) {
 }
 
 bool SetControlPath(HWND dialog, int id, const std::string& path) {
-  return SetControlTextW(dialog, id, AnsiToUtf16(path));
+  return SetControlTextW(dialog, id, Utf8ToUtf16(path));
 }
 
 bool SetControlTextW(HWND dialog, int id, const std::wstring& text) {
@@ -665,21 +670,23 @@ namespace {
 
 constexpr std::size_t kTextRoom = 1024;
 
+// In UTF-8, as the names of files and folders are everywhere in the tests.
 std::string ListViewItemText(HWND list, int index) {
-  RemoteBuffer remote(list, sizeof(LVITEMA) + kTextRoom);
+  RemoteBuffer remote(list, sizeof(LVITEMW) + kTextRoom * sizeof(wchar_t));
   if (!remote.Ok()) return std::string();
-  LVITEMA item{};
+  LVITEMW item{};
   item.iSubItem = 0;
-  item.pszText = reinterpret_cast<LPSTR>(remote.At(sizeof item));
+  item.pszText = reinterpret_cast<LPWSTR>(remote.At(sizeof item));
   item.cchTextMax = static_cast<int>(kTextRoom);
   LRESULT length = 0;
-  char text[kTextRoom] = {};
+  wchar_t text[kTextRoom] = {};
   if (!remote.Write(&item, sizeof item) ||
-      !SendWithTimeout(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(index), remote.At(), length) ||
+      !SendWithTimeout(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(index), remote.At(), length) ||
       !remote.Read(text, sizeof text, sizeof item)) {
     return std::string();
   }
-  return std::string(text, static_cast<std::size_t>(std::clamp<LRESULT>(length, 0, kTextRoom - 1)));
+  return Utf16ToUtf8(
+      std::wstring(text, static_cast<std::size_t>(std::clamp<LRESULT>(length, 0, kTextRoom - 1))));
 }
 
 // The centre of item `index`'s label, in the list view's client coordinates.
@@ -752,7 +759,7 @@ std::string FileDialogFolder(HWND fileDialog) {
     return std::string();
   }
   text[kTextRoom - 1] = L'\0';
-  return Utf16ToAnsi(text);
+  return Utf16ToUtf8(text);
 }
 
 std::vector<std::string> ComboBoxItems(HWND combo) {

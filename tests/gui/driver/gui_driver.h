@@ -16,10 +16,10 @@
 // code page of the tests' literals and of the program's own texts, converted
 // with that code page whatever the session's: "é" read back is 0xE9 on a
 // Russian or Japanese system too, and a character that code page lacks reads
-// '?'. Paths are in the session's ANSI code page, as the program's ANSI
-// file functions take them (the same bytes as Windows-1252 in a French
-// session): the path fields are read and written with ControlPath and
-// SetControlPath, and so are the folder functions below.
+// '?'. Paths are UTF-8 (u8"" literals), as the program holds them, in every
+// session: the path fields are read and written with ControlPath and
+// SetControlPath, the folder functions below take them, and so do the names
+// of the open-file dialog's list.
 
 #include <windows.h>
 
@@ -53,9 +53,9 @@ bool WaitFor(Condition&& condition, Milliseconds timeout = kWaitTimeout) {
 std::wstring Windows1252ToUtf16(const std::string& text);
 // A character that Windows-1252 lacks becomes '?'.
 std::string Utf16ToWindows1252(const std::wstring& text);
-// In the ANSI code page of this process (the session's).
-std::wstring AnsiToUtf16(const std::string& bytes);
-std::string Utf16ToAnsi(const std::wstring& text);
+// Paths.
+std::wstring Utf8ToUtf16(const std::string& bytes);
+std::string Utf16ToUtf8(const std::wstring& text);
 
 // --- Paths and folders ----------------------------------------------------
 
@@ -81,6 +81,10 @@ bool ForgetFileDialogHistory();
 // The folder entries of `folder` (files and folders, without "." and ".."),
 // sorted; empty when the folder is missing.
 std::vector<std::string> FolderEntries(const std::string& folder);
+
+// Creates one folder level (its parent must exist); false when it cannot be
+// made, also when it exists already.
+bool MakeFolder(const std::string& path);
 
 bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);
@@ -146,14 +150,14 @@ std::string ClassName(HWND window);
 HWND Control(HWND dialog, int id);
 std::string ControlText(HWND dialog, int id);
 std::wstring ControlTextW(HWND dialog, int id);
-// The control's text as a path, in the ANSI code page.
+// The control's text as a path, in UTF-8.
 std::string ControlPath(HWND dialog, int id);
 // False for a missing control as well.
 bool IsControlEnabled(HWND dialog, int id);
 // Replaces the control's text, as typing would (WM_SETTEXT).
 bool SetControlText(HWND dialog, int id, const std::string& text);
 bool SetControlTextW(HWND dialog, int id, const std::wstring& text);
-// Types `path`, in the ANSI code page.
+// Types `path`, UTF-8.
 bool SetControlPath(HWND dialog, int id, const std::string& path);
 
 // The window that has the keyboard focus in the thread of `window`; null
@@ -273,8 +277,8 @@ bool DoubleClickListViewItem(HWND list, int index);
 // The indexes of the selected items.
 std::vector<int> SelectedListViewItems(HWND list);
 
-// The folder a Unicode open-file dialog shows (CDM_GETFOLDERPATH), in the
-// ANSI code page; "" when it has none.
+// The folder a Unicode open-file dialog shows (CDM_GETFOLDERPATH), in
+// UTF-8; "" when it has none.
 std::string FileDialogFolder(HWND fileDialog);
 
 // The entries of a combo box's list (e.g. the file-type list), in order.
