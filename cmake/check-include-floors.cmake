@@ -24,7 +24,7 @@ set(uses_wizard conversion records framework folderpicker resources)
 set(conversion_floors
   "0:utf16"
   "1:system_error julian_day skymap_columns lanes destination_path file_handle record_fields"
-  "2:columns line_reader record_bytes file_steps skymap_line field_groups"
+  "2:columns line_reader record_bytes file_steps skymap_line field_groups protected_folders"
   "3:number_columns comet_record system_file_steps skymap_check"
   "4:record_builder"
   "5:conversion_run"

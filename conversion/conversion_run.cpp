@@ -5,6 +5,7 @@
 
 #include "file_steps.h"
 #include "line_reader.h"
+#include "protected_folders.h"
 #include "record_builder.h"
 #include "system_file_steps.h"
 
@@ -137,8 +138,21 @@ ConversionResult ConvertElementFile(const std::string& sourcePath,
                                     ConversionObserver* observer) noexcept {
   SystemFileSteps steps;
   ConversionReport ignored;
-  return ConvertElementFileWith(steps, sourcePath, destinationFolder,
-                                report != nullptr ? *report : ignored, stopRequested, observer);
+  ConversionReport& told = report != nullptr ? *report : ignored;
+  const ConversionResult result =
+      ConvertElementFileWith(steps, sourcePath, destinationFolder, told, stopRequested, observer);
+  const bool refused = result == ConversionResult::DestinationCreateFailed ||
+                       result == ConversionResult::DestinationWriteFailed;
+  const ReplacementObstacle::Kind obstacle = told.obstacle.kind;
+  if (report != nullptr && refused && MeansAccessDenied(told.error) &&
+      (obstacle == ReplacementObstacle::Kind::None || obstacle == ReplacementObstacle::Kind::Protected)) {
+    told.programFilesFolder =
+        ProgramFilesFolderOf(AbsolutePath(destinationFolder), SystemProtectedFolders());
+  }
+  if (report != nullptr && result == ConversionResult::Completed) {
+    told.virtualStoreCopy = ExistingVirtualStoreCopy(DestinationFilePath(destinationFolder));
+  }
+  return result;
 }
 
 }  // namespace velorin

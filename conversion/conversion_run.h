@@ -41,6 +41,14 @@ struct ConversionReport {
   // When velorin.bin could not be replaced (DestinationWriteFailed at the
   // replacement): what stood in the way, where the system tells.
   ReplacementObstacle obstacle;
+  // ConvertElementFile only: when the system refused access to the
+  // destination folder and it lies under a Program Files folder, that
+  // folder (UTF-8); else empty.
+  std::string programFilesFolder;
+  // ConvertElementFile only: after a completed run, the VirtualStore copy
+  // of velorin.bin that Windows shows in its place to the programs it
+  // virtualises, when there is one; else empty.
+  std::string virtualStoreCopy;
   // The run's new file when it had a name (veloXXX.tmp) and could not be
   // removed, and why; empty when nothing was left behind.
   std::string leftoverPath;
@@ -72,7 +80,8 @@ class ConversionObserver {
 // left by earlier runs that were killed are removed on the way, never the
 // file of a run still writing. An empty source gives an empty velorin.bin.
 // On POSIX a new velorin.bin keeps the permission bits of the one it
-// replaces. When `report` is not null it receives the count and the reason
+// replaces. The report tells of the Program Files folders and of a
+// VirtualStore copy (protected_folders.h). When `report` is not null it receives the count and the reason
 // of a failure. When `stopRequested` is not null and becomes true (from a
 // signal handler, say), the run stops as Interrupted, unless it is already
 // replacing velorin.bin. `observer`, when given, sees every record and may

@@ -35,6 +35,15 @@ std::string ObstacleOrReason(const ConversionReport& report) {
   return Reason(report.error);
 }
 
+// How to write under a Program Files folder, when the system refused there.
+std::string ProgramFilesAdvice(const ConversionReport& report) {
+  if (report.programFilesFolder.empty()) return std::string();
+  return "\nCe dossier se trouve sous " + report.programFilesFolder +
+         ", où Windows ne laisse écrire que les administrateurs. Pour y écrire velorin.bin, "
+         "lancez le programme en tant qu'administrateur (clic droit sur le programme, « Exécuter en "
+         "tant qu'administrateur »).";
+}
+
 std::string PreviousFileNote(const ConversionReport& report) {
   return report.previousFileExisted ? kPreviousFileUnchanged : "";
 }
@@ -64,9 +73,11 @@ std::string ConversionMessage(ConversionResult result, const std::string& source
     case ConversionResult::SourceReadFailed:
       return ReadFailedMessage(sourcePath) + Reason(report.error) + notes;
     case ConversionResult::DestinationCreateFailed:
-      return "Impossible de créer le fichier " + destination + Reason(report.error) + notes;
+      return "Impossible de créer le fichier " + destination + Reason(report.error) +
+             ProgramFilesAdvice(report) + notes;
     case ConversionResult::DestinationWriteFailed:
-      return "Erreur d'écriture du fichier " + destination + ObstacleOrReason(report) + notes;
+      return "Erreur d'écriture du fichier " + destination + ObstacleOrReason(report) +
+             ProgramFilesAdvice(report) + notes;
     case ConversionResult::Interrupted:
       return "Conversion interrompue : le fichier " + destination + " n'a pas été écrit." + notes;
     case ConversionResult::FolderFlushFailed:
@@ -78,6 +89,12 @@ std::string ConversionMessage(ConversionResult result, const std::string& source
       return "Conversion de " + sourcePath + " abandonnée." + notes;
   }
   return std::string();
+}
+
+std::string VirtualStoreNote(const std::string& recordFilePath, const std::string& copyPath) {
+  return "Attention : Windows garde aussi une copie plus ancienne de ce fichier, " + copyPath +
+         ". Les anciens programmes 32 bits (Orbilune peut-être) la lisent à la place de " +
+         recordFilePath + " ; supprimez cette copie pour qu'ils lisent le nouveau fichier.";
 }
 
 const char* SourceLayoutDescription(SourceLayout layout) noexcept {

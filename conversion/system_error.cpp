@@ -89,6 +89,14 @@ const char* FrenchErrnoText(int code) noexcept {
 
 }  // namespace
 
+bool MeansAccessDenied(SystemErrorCode code) noexcept {
+#ifdef _WIN32
+  return code == ERROR_ACCESS_DENIED;
+#else
+  return code == EACCES || code == EPERM;
+#endif
+}
+
 SystemErrorCode LastFileLibraryError() noexcept {
 #ifdef _WIN32
   return static_cast<SystemErrorCode>(_doserrno);

@@ -15,6 +15,10 @@ using SystemErrorCode = unsigned long;
 using SystemErrorCode = int;
 #endif
 
+// Whether `code` is the system's "access denied" (ERROR_ACCESS_DENIED;
+// EACCES or EPERM natively).
+bool MeansAccessDenied(SystemErrorCode code) noexcept;
+
 // The code of the last failed C library file call (fread, fopen, ...): on
 // Windows the system's code the C library saw (_doserrno), elsewhere errno.
 SystemErrorCode LastFileLibraryError() noexcept;

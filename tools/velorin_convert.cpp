@@ -191,7 +191,7 @@ void ReportConversionFailure(velorin::ConversionResult result, const std::string
   const std::string leftoverReason = velorin::SystemErrorText(report.leftoverError);
   ReportError(velorin::ConversionMessage(result, sourcePath, destinationFolder, report),
               {sourcePath, destinationFolder, report.leftoverPath, reason, leftoverReason,
-               report.obstacle.holders});
+               report.obstacle.holders, report.programFilesFolder});
 }
 
 Outcome Convert(const std::string& sourcePath, const std::string& givenFolder, bool force) noexcept {
@@ -239,6 +239,10 @@ Outcome Convert(const std::string& sourcePath, const std::string& givenFolder, b
                                    " dans " + recordFilePath + "\n",
                                {recordFilePath});
   ReportComparison(previous, comparison, comparisonProblem, recordFilePath);
+  if (!report.virtualStoreCopy.empty()) {
+    ReportError(velorin::VirtualStoreNote(recordFilePath, report.virtualStoreCopy),
+                {recordFilePath, report.virtualStoreCopy});
+  }
   return Outcome::kSuccess;
 }
 
@@ -384,7 +388,13 @@ const Command& TheConversion() noexcept { return kCommands[0]; }
 #ifdef _WIN32
 constexpr const char* kInterruptedExitText =
     "Une conversion interrompue (Ctrl-C, fermeture de la fenêtre) laisse\n"
-    "velorin.bin tel qu'il était et se termine avec le code 1.\n";
+    "velorin.bin tel qu'il était et se termine avec le code 1, comme toute\n"
+    "commande interrompue.\n"
+    "\n"
+    "Un DOSSIER réduit à une lettre de lecteur (Z:) désigne le dossier courant\n"
+    "de ce lecteur. Sur une console, les chemins s'affichent tels quels ;\n"
+    "redirigés vers un fichier ou un tube, les messages sont en Windows-1252,\n"
+    "et une lettre d'un chemin que ce jeu de caractères n'a pas y devient « ? ».\n";
 #else
 constexpr const char* kInterruptedExitText =
     "Une conversion interrompue (Ctrl-C, SIGTERM, SIGHUP) laisse velorin.bin tel\n"

@@ -235,6 +235,11 @@ void CConverterDialog::OnCreateDataFile() {
     // The beep's result is not used: a machine without sound still converts.
     ::MessageBeep(10);
     SetDlgItemText(IDC_INSTRUCTIONS, velorin::kConversionCompletedText);
+    if (!report.virtualStoreCopy.empty()) {
+      const std::string recordFile = velorin::DestinationFilePath(destinationFolder);
+      ShowMessageNaming(velorin::VirtualStoreNote(recordFile, report.virtualStoreCopy),
+                        MB_OK | MB_ICONWARNING, {recordFile, report.virtualStoreCopy});
+    }
     return;
   }
   // For a source that cannot be opened this is "Erreur de l'ouverture du
@@ -246,7 +251,7 @@ void CConverterDialog::OnCreateDataFile() {
   const std::string leftoverError = velorin::SystemErrorText(report.leftoverError);
   ShowMessageNaming(velorin::ConversionMessage(result, sourcePath, destinationFolder, report), MB_OK,
                     {sourcePath, destinationFolder, report.leftoverPath, error, leftoverError,
-                     report.obstacle.holders});
+                     report.obstacle.holders, report.programFilesFolder});
 }
 
 void CConverterDialog::OnNext() {

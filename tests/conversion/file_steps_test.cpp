@@ -348,20 +348,109 @@ TEST_F(FileStepsTest, ARunStillWritingKeepsItsFileWhileAnotherRuns) {
 }
 
 #ifdef _WIN32
-// Another program holds velorin.bin open: the message says the file is in
-// use, not only that access is denied.
-TEST_F(FileStepsTest, VelorinBinInUseIsReportedAsSuch) {
+// The replacement's waiting and its naming of the programs that hold
+// velorin.bin, noted instead of done: no test waits the five seconds.
+class StandInSystem final : public ReplacementSystem {
+ public:
+  std::vector<unsigned> pauses;
+  std::string askedAbout;
+  std::string holders = "Orbilune";
+  // Called with the number of the pause, from 1, before it is noted.
+  std::function<void(std::size_t)> onPause;
+
+  void Pause(unsigned milliseconds) noexcept override {
+    pauses.push_back(milliseconds);
+    if (onPause) onPause(pauses.size());
+  }
+  std::string ProgramsHolding(const std::string& path) noexcept override {
+    askedAbout = path;
+    return holders;
+  }
+
+  unsigned Waited() const {
+    unsigned sum = 0;
+    for (const unsigned pause : pauses) sum += pause;
+    return sum;
+  }
+};
+
+// A program that reads velorin.bin as Orbilune would: others may read it,
+// nobody may replace or delete it while it is open.
+HANDLE OpenAsAReader(const std::string& path) {
+  std::wstring wide;
+  EXPECT_TRUE(Utf16FromUtf8(path, wide));
+  return CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Another program holds velorin.bin open all along: the replacement waits
+// about five seconds, in pauses growing from 10 ms to a second, then says
+// that the file is in use and by whom, not only that access is denied.
+TEST_F(FileStepsTest, VelorinBinHeldOpenIsWaitedForThenNamedWithItsHolder) {
   const std::string folder = FolderWithPrevious();
   const std::string target = JoinPath(folder, kRecordFileName);
-  HANDLE reader = CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE reader = OpenAsAReader(target);
   ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-  RecordingFiles files;
+  StandInSystem system;
+  RecordingFiles files(system);
   const ConversionResult result = Run(files, Source(3), folder);
   CloseHandle(reader);
   EXPECT_EQ(result, ConversionResult::DestinationWriteFailed);
   EXPECT_EQ(m_report.error, static_cast<SystemErrorCode>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(m_report.obstacle.kind, ReplacementObstacle::Kind::HeldOpen);
+  EXPECT_EQ(m_report.obstacle.holders, "Orbilune");
+  EXPECT_EQ(system.askedAbout, target);
+  ASSERT_FALSE(system.pauses.empty());
+  EXPECT_EQ(system.pauses.front(), 10u);
+  EXPECT_TRUE(std::is_sorted(system.pauses.begin(), system.pauses.end() - 1));
+  EXPECT_EQ(*std::max_element(system.pauses.begin(), system.pauses.end()), 1000u);
+  EXPECT_EQ(system.Waited(), 5000u);
   EXPECT_TRUE(HoldsOnlyTheRecordFile(folder, kPrevious));
+}
+
+// A holder that lets go while the replacement waits (a virus scanner, a
+// synchronisation client): the new file takes velorin.bin's place then.
+TEST_F(FileStepsTest, VelorinBinHeldForAMomentIsReplacedOnceLetGo) {
+  const std::string folder = FolderWithPrevious();
+  HANDLE reader = OpenAsAReader(JoinPath(folder, kRecordFileName));
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  StandInSystem system;
+  system.onPause = [&](std::size_t pause) {
+    if (pause == 4) CloseHandle(reader);
+  };
+  RecordingFiles files(system);
+  EXPECT_EQ(Run(files, Source(3), folder), ConversionResult::Completed);
+  EXPECT_EQ(system.pauses.size(), 4u);
+  EXPECT_EQ(system.askedAbout, "") << "the holder was named though it let go";
+  EXPECT_TRUE(HoldsOnlyTheRecordFile(folder, SampleRecords(3)));
+}
+
+// What no wait can change is told at once: a velorin.bin marked read-only
+// (which Windows refuses to replace, and Wine would replace), a folder in
+// its place.
+TEST_F(FileStepsTest, ReadOnlyVelorinBinAndAFolderInItsPlaceAreToldWithoutWaiting) {
+  const std::string folder = FolderWithPrevious("read-only");
+  std::wstring target;
+  ASSERT_TRUE(Utf16FromUtf8(JoinPath(folder, kRecordFileName), target));
+  ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
+  StandInSystem system;
+  RecordingFiles files(system);
+  EXPECT_EQ(Run(files, Source(3), folder), ConversionResult::DestinationWriteFailed);
+  EXPECT_EQ(m_report.error, static_cast<SystemErrorCode>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(m_report.obstacle.kind, ReplacementObstacle::Kind::ReadOnly);
+  EXPECT_TRUE(system.pauses.empty());
+  ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_TRUE(HoldsOnlyTheRecordFile(folder, kPrevious));
+
+  const std::string other = m_scratch.File("folder-in-place");
+  ASSERT_TRUE(MakeFolder(other));
+  ASSERT_TRUE(MakeFolder(JoinPath(other, kRecordFileName)));
+  StandInSystem noWait;
+  RecordingFiles second(noWait);
+  EXPECT_EQ(Run(second, Source(3), other), ConversionResult::DestinationWriteFailed);
+  EXPECT_EQ(m_report.error, static_cast<SystemErrorCode>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(m_report.obstacle.kind, ReplacementObstacle::Kind::None);
+  EXPECT_TRUE(noWait.pauses.empty());
 }
 #endif
 

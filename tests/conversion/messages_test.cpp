@@ -71,6 +71,64 @@ TEST(ConversionMessage, NamesThePathTheReasonAndOnlyWhatIsTrue) {
 #endif
 }
 
+// What stood in the way of the replacement, in the user's terms and in
+// place of the system's reason; and under a Program Files folder, what is
+// happening and what to do.
+TEST(ConversionMessage, TellsWhatStoodInTheWayAndWhatToDo) {
+  const std::string source = "C:\\Comet\\Soft01Cmt.txt";
+  const std::string folder = "C:\\Program Files (x86)\\Orbilune";
+  const std::string failed = "Erreur d'écriture du fichier " + DestinationFilePath(folder) + " : ";
+  const std::string unchanged = "\nLe fichier velorin.bin précédent est inchangé.";
+  const auto report = [](ReplacementObstacle::Kind kind, std::string holders, std::string programFiles) {
+    ConversionReport r;
+    r.previousFileExisted = true;
+    r.error = kDiskFull;  // never shown in place of what is known
+    r.obstacle.kind = kind;
+    r.obstacle.holders = std::move(holders);
+    r.programFilesFolder = std::move(programFiles);
+    return r;
+  };
+  const std::string advice =
+      "\nCe dossier se trouve sous C:\\Program Files (x86), où Windows ne laisse écrire que les "
+      "administrateurs. Pour y écrire velorin.bin, lancez le programme en tant qu'administrateur "
+      "(clic droit sur le programme, « Exécuter en tant qu'administrateur »).";
+  struct Case {
+    ConversionResult result;
+    ConversionReport report;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {ConversionResult::DestinationWriteFailed, report(ReplacementObstacle::Kind::ReadOnly, "", ""),
+       failed + "le fichier est en lecture seule ; décochez « Lecture seule » dans ses propriétés, "
+                "puis recommencez" + unchanged},
+      {ConversionResult::DestinationWriteFailed, report(ReplacementObstacle::Kind::HeldOpen, "Orbilune", ""),
+       failed + "le fichier est ouvert par un autre programme (Orbilune) ; fermez-le, puis recommencez" +
+           unchanged},
+      {ConversionResult::DestinationWriteFailed, report(ReplacementObstacle::Kind::HeldOpen, "", ""),
+       failed + "le fichier est ouvert par un autre programme ; fermez-le, puis recommencez" + unchanged},
+      {ConversionResult::DestinationWriteFailed,
+       report(ReplacementObstacle::Kind::Protected, "", "C:\\Program Files (x86)"),
+       failed + "le dossier ne permet pas de remplacer ce fichier (ses droits, ou une protection contre "
+                "les modifications comme l'accès contrôlé aux dossiers de la Sécurité Windows, "
+                "l'interdisent)" + advice + unchanged},
+      {ConversionResult::DestinationCreateFailed,
+       report(ReplacementObstacle::Kind::None, "", "C:\\Program Files (x86)"),
+       "Impossible de créer le fichier " + DestinationFilePath(folder) + " : " + SystemErrorText(kDiskFull) +
+           advice + unchanged},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ConversionMessage(c.result, source, folder, c.report), c.expected)
+        << static_cast<int>(c.report.obstacle.kind);
+  }
+  EXPECT_EQ(VirtualStoreNote("C:\\Program Files (x86)\\Orbilune\\velorin.bin",
+                             "C:\\Users\\Anne\\AppData\\Local\\VirtualStore\\Program Files (x86)\\Orbilune\\velorin.bin"),
+            "Attention : Windows garde aussi une copie plus ancienne de ce fichier, "
+            "C:\\Users\\Anne\\AppData\\Local\\VirtualStore\\Program Files (x86)\\Orbilune\\velorin.bin. "
+            "Les anciens programmes 32 bits (Orbilune peut-être) la lisent à la place de "
+            "C:\\Program Files (x86)\\Orbilune\\velorin.bin ; supprimez cette copie pour qu'ils lisent "
+            "le nouveau fichier.");
+}
+
 TEST(SkymapCheck, MessagesNameTheFileAndWhatItLooksLike) {
   EXPECT_EQ(NotSkymapMessage("C:\\T\xE9l\xE9" "chargements\\Soft01Cmt.txt", SourceLayout::Html),
             "Le fichier C:\\T\xE9l\xE9" "chargements\\Soft01Cmt.txt n'est pas au format Skymap : " +

@@ -49,6 +49,12 @@ class RecordingFiles final : public FileSteps {
   explicit RecordingFiles(
       SystemFileSteps::NewFile newFile = SystemFileSteps::NewFile::UnnamedWherePossible)
       : m_real(newFile) {}
+#ifdef _WIN32
+  // With `system` standing in for the replacement's waiting and its naming
+  // of the programs that hold velorin.bin.
+  explicit RecordingFiles(ReplacementSystem& system)
+      : m_real(SystemFileSteps::NewFile::Named, system) {}
+#endif
 
   std::vector<Step> steps;
   std::optional<Step> failing;
@@ -82,6 +88,7 @@ class RecordingFiles final : public FileSteps {
   bool PutInPlace(SystemErrorCode& error) noexcept override {
     return !Fails(Step::PutInPlace, error) && m_real.PutInPlace(error);
   }
+  ReplacementObstacle Obstacle() const override { return m_real.Obstacle(); }
   bool FlushFolder(SystemErrorCode& error) noexcept override {
     return !Fails(Step::FlushFolder, error) && m_real.FlushFolder(error);
   }

@@ -303,3 +303,19 @@ TEST(WideTextTest, Utf8PiecesInsideAProgramText) {
 }
 
 }  // namespace
+
+namespace {
+
+// The wait cursor is the system's, for as long as the object lives, and the
+// cursor it replaced comes back.
+TEST(WaitCursorTest, ShowsTheSystemsWaitCursorWhileItLives) {
+  const HCURSOR arrow = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+  SetCursor(arrow);
+  {
+    CWaitCursor busy;
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, MAKEINTRESOURCEW(32514)));  // IDC_WAIT
+  }
+  EXPECT_EQ(GetCursor(), arrow);
+}
+
+}  // namespace

@@ -345,6 +345,61 @@ TEST_F(WizardWindow, ConversionWithTypedPathsWritesTheRecordsAndSaysSo) {
   Screenshot("step3-conversion-done");
 }
 
+// The cursor the screen shows now (of whichever program has it).
+HCURSOR ShownCursor() {
+  CURSORINFO info{};
+  info.cbSize = sizeof info;
+  return GetCursorInfo(&info) ? info.hCursor : nullptr;
+}
+
+// velorin.bin held by another program for a moment, as a virus scanner or a
+// synchronisation client holds it: the conversion waits for it with the
+// wait cursor, then replaces it once let go.
+TEST_F(WizardWindow, VelorinBinHeldForAMomentIsWaitedForWithTheWaitCursor) {
+  std::string golden;
+  ASSERT_TRUE(ReadFileBytes(GoldenRecordsPath(), golden)) << GoldenRecordsPath();
+  const std::string folder = WorkPath("Bases");
+  ASSERT_TRUE(MakeFolder(folder));
+  const std::string target = JoinPath(folder, "velorin.bin");
+  ASSERT_TRUE(WriteFileBytes(target, "ancien velorin.bin"));
+  HANDLE reader = CreateFileW(Utf8ToUtf16(target).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  ASSERT_NO_FATAL_FAILURE(GoToStep(3, SampleSourcePath(), folder));
+  // Over the window, where the program's cursor shows.
+  RECT window{};
+  ASSERT_TRUE(GetWindowRect(Main(), &window));
+  ASSERT_TRUE(SetCursorPos((window.left + window.right) / 2, (window.top + window.bottom) / 2));
+  // Cursors are handles of the program that loaded them, which Wine does not
+  // let another program examine: the framework's tests hold that the wait
+  // cursor is the system's IDC_WAIT; here the cursor the screen shows must
+  // change while velorin.bin is held, and come back once it is replaced.
+  const HCURSOR before = ShownCursor();
+  ASSERT_NE(before, nullptr);
+
+  ASSERT_TRUE(PostClick(Main(), kCreateDataFile));
+  const bool changed = WaitFor([&] { return ShownCursor() != before; }, Milliseconds(4000));
+  const HCURSOR during = ShownCursor();
+  EXPECT_TRUE(WaitFor([&] { return !FileExists(JoinPath(folder, "velorin.bin")) ||
+                                   FolderEntries(folder).size() == 2; }))
+      << "the conversion made no new file beside the held velorin.bin";
+  // (The window cannot be asked while it converts: it answers nothing.)
+  std::string held;
+  ASSERT_TRUE(ReadFileBytes(target, held));
+  EXPECT_EQ(held, "ancien velorin.bin") << "replaced while held";
+  CloseHandle(reader);
+  EXPECT_TRUE(changed) << "the cursor did not change while velorin.bin was held";
+  EXPECT_TRUE(WaitFor([&] { return ControlText(Main(), kInstructions) == kConversionCompleted; }))
+      << "the conversion did not complete once velorin.bin was let go";
+  if (HWND box = FindOwnedDialog(Main())) ADD_FAILURE() << "a message: " << ReadMessageBox(box).text;
+  std::string written;
+  ASSERT_TRUE(ReadFileBytes(target, written));
+  EXPECT_TRUE(written == golden) << written.size() << " bytes";
+  EXPECT_TRUE(WaitFor([&] { return ShownCursor() == before; }))
+      << "the cursor stayed " << during << " (before " << before << ", now " << ShownCursor() << ")";
+  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"velorin.bin"});
+}
+
 TEST_F(WizardWindow, MissingSourceIsNamedAndNothingIsCreated) {
   const std::string source = WorkPath("Soft01Cmt.txt");
   ASSERT_NO_FATAL_FAILURE(GoToStep(3, source, WorkFolder()));
