@@ -1,6 +1,6 @@
 // The folder choice check over the real file-system operations of the build
-// (access/mkdir natively, _access/MakeSureDirectoryPathExists under Windows),
-// in a fresh temporary folder per test.
+// (access/mkdir natively, GetFileAttributesW/CreateDirectoryW under
+// Windows), in a fresh temporary folder per test.
 
 #include "folder_choice.h"
 
@@ -13,6 +13,8 @@
 
 #include "test_files.h"
 #ifdef _WIN32
+#include <windows.h>
+
 #include "windows_folder_operations.h"
 #else
 #include "posix_folder_operations.h"
@@ -125,6 +127,43 @@ TEST_F(FolderChoiceOnDisk, CreationBlockedByAFileIsReported) {
   EXPECT_EQ(Boxes(), (std::vector<unsigned>{kBoxQuestionYesNo, kBoxOk}));
   EXPECT_TRUE(fs::is_regular_file(OnDisk("file.txt")));
 }
+
+#ifdef _WIN32
+// Names in scripts that no one code page holds are tested and created as
+// typed: no look-alike ("L" for "Ł") and no "?" is ever made. The second
+// byte of 表 in Shift-JIS is a backslash; in UTF-8 it is none, so the path
+// has exactly its three levels in a Japanese session too.
+TEST_F(FolderChoiceOnDisk, LevelsInAnyScriptAreCreatedAsTyped) {
+  const std::string levels = u8"\u0141\u00F3d\u017A\\\u0414\u043E\u043C\\\u8868\u65E5";
+  EXPECT_EQ(Check(levels, kAnswerYes), Typed(levels + "\\"));
+  EXPECT_TRUE(fs::is_directory(fs::u8path(OnDisk(levels))));
+  EXPECT_EQ(test::FolderEntries(OnDisk("")), std::vector<std::string>{u8"\u0141\u00F3d\u017A"});
+  EXPECT_EQ(test::FolderEntries(OnDisk(u8"\u0141\u00F3d\u017A\\\u0414\u043E\u043C")),
+            std::vector<std::string>{u8"\u8868\u65E5"});
+}
+
+// A relative path is created relative to the current folder, as
+// MakeSureDirectoryPathExists made it, on the current drive or on a drive
+// named without a separator ("C:level").
+TEST(FolderChoiceRelative, RelativePathsAreCreatedInTheCurrentFolder) {
+  const test::ScratchFolder scratch;
+  wchar_t saved[MAX_PATH] = {};
+  ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, saved), 0u);
+  std::wstring here;
+  for (const char c : scratch.Path()) here += static_cast<wchar_t>(c);  // ASCII
+  ASSERT_TRUE(SetCurrentDirectoryW(here.c_str()));
+  AnsweringOperations operations;
+  operations.answer = kAnswerYes;
+  const std::string drive = scratch.Path().substr(0, 2);
+  const auto accepted = CheckFolderChoice("relatif\\un\\deux", [] { return std::string(); }, operations);
+  const auto onDrive = CheckFolderChoice(drive + "lecteur\\trois", [] { return std::string(); }, operations);
+  SetCurrentDirectoryW(saved);
+  EXPECT_EQ(accepted, std::optional<std::string>("relatif\\un\\deux\\"));
+  EXPECT_EQ(onDrive, std::optional<std::string>(drive + "lecteur\\trois\\"));
+  EXPECT_TRUE(fs::is_directory(scratch.File("relatif\\un\\deux")));
+  EXPECT_TRUE(fs::is_directory(scratch.File("lecteur\\trois")));
+}
+#endif
 
 }  // namespace
 }  // namespace velorin

@@ -16,6 +16,7 @@
 #include <direct.h>
 #include <io.h>
 #include <process.h>
+#include <windows.h>
 
 #include "utf16.h"
 #else
@@ -191,6 +192,57 @@ std::string FolderWithRecordFile(const ScratchFolder& scratch, const std::string
   }
   return ::testing::AssertionSuccess();
 }
+
+#ifdef _WIN32
+
+namespace {
+
+// Wine's own: the Linux path of a Windows path, allocated on the process
+// heap; absent on a real Windows.
+using UnixFileName = char*(CDECL*)(LPCWSTR);
+
+std::optional<std::string> LinuxPath(const std::string& path) {
+  const auto unixFileName = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (unixFileName == nullptr) return std::nullopt;
+  char* linux = unixFileName(Wide(path).c_str());
+  if (linux == nullptr) return std::nullopt;
+  std::string result = linux;
+  HeapFree(GetProcessHeap(), 0, linux);
+  return result;
+}
+
+}  // namespace
+
+bool ChangeLinuxAttributes(const std::string& path, const std::string& change) {
+  const std::optional<std::string> target = LinuxPath(path);
+  const std::string marker = path + ".chattr-done";
+  const std::optional<std::string> markerLinux = LinuxPath(marker);
+  if (!target || !markerLinux || target->find('\'') != std::string::npos) return false;
+  // Wine starts a Linux program from CreateProcess but gives no handle to
+  // wait on: the shell leaves a marker once chattr has succeeded.
+  std::wstring command = Wide("Z:\\bin\\sh -c \"chattr " + change + " '" + *target + "' && : > '" +
+                              *markerLinux + "'\"");
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
+    return false;
+  }
+  if (process.hThread != nullptr) CloseHandle(process.hThread);
+  if (process.hProcess != nullptr) CloseHandle(process.hProcess);
+  for (int tries = 0; tries < 500; ++tries) {
+    if (GetFileAttributesW(Wide(marker).c_str()) != INVALID_FILE_ATTRIBUTES) {
+      DeleteFileW(Wide(marker).c_str());
+      return true;
+    }
+    Sleep(10);
+  }
+  return false;
+}
+
+#endif
 
 std::string ProjectDataFile(const std::string& name) { return JoinPath(VELORIN_TEST_DATA_DIR, name); }
 

@@ -68,6 +68,17 @@ std::string FolderWithRecordFile(const ScratchFolder& scratch, const std::string
 // a conversion must leave it; else a failure that says what is there.
 ::testing::AssertionResult HoldsOnlyTheRecordFile(const std::string& folder, std::string_view bytes);
 
+#ifdef _WIN32
+// Under Wine as root: runs Linux's chattr with `change` ("+i", "-a", ...) on
+// `path` (UTF-8), so that the file system refuses what the security of a
+// real Windows would refuse (Wine keeps no access lists and root passes
+// every permission): "+i" makes a file or a folder unchangeable, "+a" a
+// folder that takes new entries but lets none go or be renamed. False when
+// that cannot be done (a real Windows, not root, no chattr), and the test
+// should then be skipped.
+bool ChangeLinuxAttributes(const std::string& path, const std::string& change);
+#endif
+
 // The project's files, as paths this test program can open (drive Z: under
 // Wine).
 std::string ProjectDataFile(const std::string& name);  // data/
