@@ -13,7 +13,8 @@
 //    grammar, bit for bit (that prefix holds no hexadecimal, "inf" or "nan",
 //    where strtod would differ);
 //  - the record must hold the name, the column values, the zero fields and
-//    the epoch where the file layout puts them, and survive decoding and
+//    the epoch where the file layout puts them (q in columns 63-71 when
+//    column 63 holds a digit, else in 64-71), and survive decoding and
 //    encoding unchanged;
 //  - line after line of one input, the record builder of a file and the
 //    fast readers of the number columns (64-bit words, SSE2, AVX2), which
@@ -119,6 +120,20 @@ double ReferenceNumber(std::string_view text) {
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// The q field: columns 63-71 when the line has a column 63 and it holds a
+// digit (a q of 10 au or more, right-aligned on column 71), else 64-71.
+double ReferenceQ(const std::string& line) {
+  const bool wide = line.size() > 63 && IsDigit(line[63]);
+  return ReferenceNumber(ReferenceColumnText(line, wide ? 63 : 64, wide ? 9 : 8));
+}
+
+// The value of number column `index` of the conversion, by the reference.
+double ReferenceNumberColumn(const std::string& line, std::size_t index) {
+  if (index == velorin::kPerihelionDistance) return ReferenceQ(line);
+  const velorin::SourceColumns& field = velorin::kNumberColumns[index];
+  return ReferenceNumber(ReferenceColumnText(line, field.first, field.count));
+}
+
 void CheckNumber(std::string_view text) {
   const double value = velorin::ParseLeadingNumber(text);
   if (!SameBits(value, ReferenceNumber(text))) Fail("ParseLeadingNumber differs from strtod", text);
@@ -181,7 +196,7 @@ void CheckRecord(const std::string& line) {
       Fail("stored column value", line);
     }
   }
-  const double q = velorin::ColumnNumber(line, 64, 8);
+  const double q = ReferenceQ(line);
   const double e = velorin::ColumnNumber(line, 79, 8);
   const double expectedQ = e < 1.0 ? q / (1.0 - e) : q;
   if (!SameBits(StoredDouble(bytes, 57), expectedQ)) Fail("q or a", line);
@@ -210,10 +225,7 @@ void CheckFastReader(velorin::NumberColumnReader& reader, const std::string& lin
   velorin::NumberColumnValues numbers;
   if (!reader.ReadRightAlignedColumnsByVectors(line, numbers)) return;
   for (std::size_t i = 0; i < velorin::kNumberColumnCount; ++i) {
-    const velorin::SourceColumns& field = velorin::kNumberColumns[i];
-    if (!SameBits(numbers[i], velorin::ColumnNumber(line, field.first, field.count))) {
-      Fail("vector reader differs from ColumnNumber", line);
-    }
+    if (!SameBits(numbers[i], ReferenceNumberColumn(line, i))) Fail("vector reader differs from the reference", line);
   }
 #else
   (void)reader;
@@ -227,12 +239,13 @@ void CheckLineOfFile(FileState& state, const std::string& line) {
   state.builder.BuildBytes(line, bytes.data());
   if (bytes != velorin::EncodeCometRecord(velorin::BuildCometRecord(line))) Fail("record builder of a file", line);
   velorin::NumberColumnValues numbers;
+  velorin::ReadNumberColumnsByFields(line, numbers);
+  for (std::size_t i = 0; i < velorin::kNumberColumnCount; ++i) {
+    if (!SameBits(numbers[i], ReferenceNumberColumn(line, i))) Fail("plain reading differs from the reference", line);
+  }
   if (velorin::ReadRightAlignedColumnsByWords(line, numbers)) {
     for (std::size_t i = 0; i < velorin::kNumberColumnCount; ++i) {
-      const velorin::SourceColumns& field = velorin::kNumberColumns[i];
-      if (!SameBits(numbers[i], velorin::ColumnNumber(line, field.first, field.count))) {
-        Fail("word reader differs from ColumnNumber", line);
-      }
+      if (!SameBits(numbers[i], ReferenceNumberColumn(line, i))) Fail("word reader differs from the reference", line);
     }
   }
 #if defined(VELORIN_HAVE_SSE2)
