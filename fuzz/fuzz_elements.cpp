@@ -4,7 +4,8 @@
 //  - the lines LineReader returns must be those of a straightforward
 //    Windows text-mode reading of the same bytes (Ctrl-Z ends the input,
 //    CR LF reads as LF, pieces of at most 499 characters ending after the
-//    first LF, the text of a piece ending at its first NUL). The bytes are
+//    first LF, the text of a piece ending at its first NUL), without the
+//    UTF-8 byte-order mark that may begin the stream. The bytes are
 //    read from the start of a stream and, when the first byte is odd, once
 //    more placed behind filler lines so that the reader's 64 KiB buffer ends
 //    inside them, where a CR LF pair or a line can straddle two fills;
@@ -54,9 +55,12 @@ constexpr std::size_t kFillerLineLength = 100;      // 99 characters and LF
 // ---------------------------------------------------------------------------
 // Reference reader and column rules, written for clarity, not speed.
 
-std::vector<std::string> ReferenceLines(const unsigned char* data, std::size_t size) {
+// `atStart`: the bytes begin the stream, where a UTF-8 byte-order mark is
+// no text.
+std::vector<std::string> ReferenceLines(const unsigned char* data, std::size_t size, bool atStart) {
   std::string text;
-  for (std::size_t i = 0; i < size; ++i) {
+  const bool byteOrderMark = atStart && size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF;
+  for (std::size_t i = byteOrderMark ? 3 : 0; i < size; ++i) {
     const unsigned char c = data[i];
     if (c == 0x1A) break;
     if (c == '\r' && i + 1 < size && data[i + 1] == '\n') continue;
@@ -325,10 +329,12 @@ void ReadAcrossFill(const std::uint8_t* data, std::size_t size,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   CheckNumber(text);
-  const std::vector<std::string> expected = ReferenceLines(data, size);
-  ReadFromStart(data, size, expected);
+  ReadFromStart(data, size, ReferenceLines(data, size, true));
   // Reading the filler costs far more than a small input, so only inputs
   // whose first byte is odd take that path; the fuzzer flips it freely.
-  if (size > 0 && (data[0] & 1) != 0) ReadAcrossFill(data, size, expected, 1 + data[0] / 2 % 64);
+  // Behind the filler a byte-order mark is text.
+  if (size > 0 && (data[0] & 1) != 0) {
+    ReadAcrossFill(data, size, ReferenceLines(data, size, false), 1 + data[0] / 2 % 64);
+  }
   return 0;
 }

@@ -58,6 +58,17 @@ std::string WithBlankLines(const std::string& text) {
   return result + "\n\n";
 }
 
+// `text` as an editor saves it in UTF-16 (little-endian, byte-order mark
+// first); its bytes are ASCII.
+std::string Utf16WithByteOrderMark(const std::string& text) {
+  std::string result = "\xFF\xFE";
+  for (const char c : text) {
+    result += c;
+    result += '\0';
+  }
+  return result;
+}
+
 struct Checked {
   ReadOutcome outcome;
   SourceLayout layout;
@@ -136,6 +147,7 @@ TEST(SkymapCheck, EveryLayoutIsToldInEveryShapeOfLineEnds) {
       {"CR LF without the last one", [](const std::string& text) { return WithoutLastLineEnd(WithCrLf(text)); }},
       {"blank lines", WithBlankLines},
       {"blank lines and CR LF", [](const std::string& text) { return WithCrLf(WithBlankLines(text)); }},
+      {"a UTF-8 byte-order mark first", [](const std::string& text) { return "\xEF\xBB\xBF" + WithCrLf(text); }},
   };
   for (const FileCase& c : cases) {
     for (const Shape& shape : shapes) {
@@ -163,6 +175,7 @@ TEST(SkymapCheck, EmptyAndBinaryFiles) {
       {"random bytes", noise, SourceLayout::Binary, 0},
       {"text with a NUL inside a line", std::string("Comet list\nsecond\0line\nthird line\n", 30),
        SourceLayout::Binary, 0},
+      {"the sample in UTF-16 with its byte-order mark", Utf16WithByteOrderMark(Sample()), SourceLayout::Binary, 0},
   };
   for (const FileCase& c : cases) {
     SCOPED_TRACE(c.what);

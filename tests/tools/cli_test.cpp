@@ -246,6 +246,34 @@ TEST(CliConvert, SampleGivesTheReferenceFileAndReportsItsRecords) {
   EXPECT_TRUE(*written == LibraryConversionOfSample(scratch));
 }
 
+// An editor that saves the file as UTF-8 puts a byte-order mark in front of
+// it: the conversion, the names and the check see the file without it.
+TEST(CliConvert, AByteOrderMarkFirstChangesNothing) {
+  const ScratchFolder scratch;
+  const std::optional<std::string> sample = ReadFileBytes(SamplePath());
+  ASSERT_TRUE(sample);
+  const std::string source = scratch.File("Soft01Cmt.txt");
+  ASSERT_TRUE(WriteFileBytes(source, "\xEF\xBB\xBF" + *sample));
+  const std::string destination = MadeFolder(scratch, "destination");
+  const ProgramRun converted = RunConverter({source, destination}, scratch);
+  ASSERT_EQ(converted.exitCode, kExitSuccess) << converted.standardError;
+  EXPECT_TRUE(ReadFileBytes(DestinationFilePath(destination)) == GoldenRecordFile());
+
+  const ProgramRun names = RunConverter({"--names", source}, scratch);
+  EXPECT_EQ(names.exitCode, kExitSuccess);
+  EXPECT_EQ(names.standardOutput, RunConverter({"--names", SamplePath()}, scratch).standardOutput);
+  const ProgramRun checked = RunConverter({"--check", source}, scratch);
+  EXPECT_EQ(checked.exitCode, kExitSuccess);
+  const ProgramRun checkedWithout = RunConverter({"--check", SamplePath()}, scratch);
+  EXPECT_EQ(SplitLines(checked.standardOutput).at(1), SplitLines(checkedWithout.standardOutput).at(1));
+#ifndef _WIN32
+  // Also when the file comes through a pipe, which cannot be read twice.
+  const ProgramRun piped = RunProgramWithInput(ConverterPath(), {"--names", "/dev/stdin"}, scratch.Path(),
+                                               "\xEF\xBB\xBF" + *sample);
+  EXPECT_EQ(piped.standardOutput, names.standardOutput);
+#endif
+}
+
 struct CountCase {
   const char* label;
   std::string source;
