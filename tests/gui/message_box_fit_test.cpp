@@ -77,7 +77,8 @@ std::vector<ProgramMessage> ProgramMessages() {
   }
   for (const SourceLayout layout :
        {SourceLayout::Empty, SourceLayout::Binary, SourceLayout::Html, SourceLayout::OneLineOrbits,
-        SourceLayout::TwoLineOrbits, SourceLayout::XEphem, SourceLayout::PartlySkymap,
+        SourceLayout::TwoLineOrbits, SourceLayout::XEphem, SourceLayout::SkymapWithBinary,
+        SourceLayout::SkymapWithHtml, SourceLayout::SkymapWithBlankLines, SourceLayout::PartlySkymap,
         SourceLayout::Unknown}) {
     all.push_back(
         {NotSkymapQuestion(kSource, layout), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2});
