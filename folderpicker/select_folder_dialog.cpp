@@ -8,6 +8,7 @@
 #include <string>
 
 #include "folder_choice.h"
+#include "wide_text.h"
 #include "win_app.h"
 #include "windows_folder_operations.h"
 #include "wnd.h"
@@ -26,7 +27,7 @@ constexpr char kFoldersOnlyPattern[] = "*..*";
 // pattern in the file-name box, only by the filter; on Windows the pattern
 // in the box already rules the list and the file-type list is hidden, so the
 // filter shows nowhere. Given always, so that one code path runs everywhere.
-constexpr char kFoldersOnlyFilter[] = "*..*\0*..*\0";
+constexpr wchar_t kFoldersOnlyFilter[] = L"*..*\0*..*\0";
 
 constexpr const char* kTitle = "Sélectionner un répertoire";
 constexpr const char* kFolderLabel = "Répertoire courant:";
@@ -37,16 +38,26 @@ constexpr const char* kOkCaption = "OK";
 // disabled, even when the picker is not the active window (the platform's
 // choice of owner would then be the main window, leaving the picker usable
 // behind the box).
+//
+// The check's messages are Windows-1252 texts that name the path it has
+// just tested, which is in the ANSI code page: the box shows both right.
 class PickerFolderOperations final : public velorin::WindowsFolderOperations {
  public:
   explicit PickerFolderOperations(HWND outer) noexcept : m_outer(outer) {}
 
+  bool Exists(const std::string& path) noexcept override {
+    m_testedPath = path;
+    return WindowsFolderOperations::Exists(path);
+  }
+
   int ShowMessage(const std::string& text, unsigned type) noexcept override {
-    return AfxMessageBoxOwnedBy(m_outer, text.c_str(), type, 0);
+    return AfxMessageBoxOwnedBy(m_outer, ToUtf16WithAnsiPieces(text, {m_testedPath}).c_str(), type,
+                                0);
   }
 
  private:
   HWND m_outer;
+  std::string m_testedPath;
 };
 
 // The rectangle of control `id` in the outer window's client coordinates;
@@ -153,7 +164,7 @@ HiddenFocusGuard s_focusGuard;
 bool IsInHiddenControl(HWND window, HWND outer) noexcept {
   bool hidden = false;
   for (; window != nullptr && window != outer; window = ::GetParent(window)) {
-    if ((::GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE) == 0) hidden = true;
+    if ((::GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) == 0) hidden = true;
   }
   return window == outer && hidden;
 }
@@ -161,7 +172,7 @@ bool IsInHiddenControl(HWND window, HWND outer) noexcept {
 // The whole text of the folder box selected, so that typing replaces it.
 void SelectFolderBoxText(HWND folderBox) noexcept {
   // EM_SETSEL has no result; 0 to -1 selects all the text.
-  ::SendMessageA(folderBox, EM_SETSEL, 0, -1);
+  ::SendMessageW(folderBox, EM_SETSEL, 0, -1);
 }
 
 void FocusFolderBox(HWND folderBox) noexcept {
@@ -198,7 +209,7 @@ LRESULT CALLBACK GuardFocusHook(int code, WPARAM wParam, LPARAM lParam) noexcept
 // is only moved now.
 void KeepFocusOutOfHiddenControls(HWND outer, HWND folderBox) noexcept {
   StopGuardingFocus();
-  s_focusGuard.hook = ::SetWindowsHookExA(WH_CBT, &GuardFocusHook, nullptr, ::GetCurrentThreadId());
+  s_focusGuard.hook = ::SetWindowsHookExW(WH_CBT, &GuardFocusHook, nullptr, ::GetCurrentThreadId());
   if (s_focusGuard.hook != nullptr) {
     s_focusGuard.outer = outer;
     s_focusGuard.folderBox = folderBox;
@@ -217,7 +228,10 @@ CSelectFolderDialog::CSelectFolderDialog(const char* initialFolder, DWORD flags,
                                          CWnd* owner) noexcept
     : CFileDialog(TRUE, nullptr, kFoldersOnlyPattern, flags, nullptr, owner) {
   m_ofn.lpstrFilter = kFoldersOnlyFilter;
-  if (initialFolder != nullptr) m_ofn.lpstrInitialDir = initialFolder;
+  if (initialFolder != nullptr) {
+    m_strInitialFolder = ToUtf16(initialFolder, CodePage::kAnsi);
+    m_ofn.lpstrInitialDir = m_strInitialFolder.c_str();
+  }
 }
 
 CSelectFolderDialog::~CSelectFolderDialog() { delete m_pEdit; }
@@ -260,7 +274,8 @@ void CSelectFolderDialog::OnInitDone() noexcept {
   (void)CWnd::FromHandle(outer)->SetWindowText(m_strTitle);
 
   ::SetLastError(0);
-  const LONG_PTR previous = ::SetWindowLongPtrA(outer, GWLP_WNDPROC,
+  // The W function keeps the outer window a Unicode window.
+  const LONG_PTR previous = ::SetWindowLongPtrW(outer, GWLP_WNDPROC,
                                                 reinterpret_cast<LONG_PTR>(&FolderDialogWndProc));
   // A window procedure is never 0: 0 with an error set means that nothing
   // was replaced, and the saved procedure must not change then.
@@ -292,8 +307,8 @@ void CSelectFolderDialog::OnInitDone() noexcept {
     if (m_ofn.lpstrInitialDir != nullptr) (void)m_pEdit->SetWindowText(m_ofn.lpstrInitialDir);
     // WM_SETFONT has no result; a box without a font of its own draws in the
     // system font, so the dialog's font stands in for a missing one.
-    LRESULT font = ::SendMessageA(::GetDlgItem(outer, fileNameBox), WM_GETFONT, 0, 0);
-    if (font == 0) font = ::SendMessageA(outer, WM_GETFONT, 0, 0);
+    LRESULT font = ::SendMessageW(::GetDlgItem(outer, fileNameBox), WM_GETFONT, 0, 0);
+    if (font == 0) font = ::SendMessageW(outer, WM_GETFONT, 0, 0);
     m_pEdit->SendMessage(WM_SETFONT, static_cast<WPARAM>(font), TRUE);
     (void)m_pEdit->ModifyStyleEx(0, WS_EX_CLIENTEDGE, SWP_FRAMECHANGED);
     // Right after the list in the z-order, and so in the tab order.
@@ -311,35 +326,68 @@ void CSelectFolderDialog::OnInitDone() noexcept {
 void CSelectFolderDialog::OnFolderChange() noexcept {
   if (!::IsWindow(GetOuterWindow()) || m_pEdit == nullptr || m_pEdit->m_hWnd == nullptr) return;
   // An edit box takes any text; a failure would leave the previous one.
-  (void)m_pEdit->SetWindowText(GetFolderPath());
+  (void)m_pEdit->SetWindowText(GetFolderPath(), CodePage::kAnsi);
   // A new text comes with no selection; a box with the focus keeps its text
   // selected, as it got it, so that typing still replaces the folder shown.
   if (::GetFocus() == m_pEdit->m_hWnd) SelectFolderBoxText(m_pEdit->m_hWnd);
 }
 
+INT_PTR CSelectFolderDialog::DoModal() noexcept {
+  m_strFolder = "";
+  // The system's answer says nothing of the choice: the picker closes the
+  // dialog as a Cancel (AcceptFolder), and a Windows whose dialog answered
+  // otherwise would still have shown the user a folder accepted.
+  (void)CFileDialog::DoModal();
+  return HasAccepted() ? IDOK : IDCANCEL;
+}
+
+void CSelectFolderDialog::AcceptFolder(HWND outer, const std::string& folder) noexcept {
+  m_strFolder = CString(folder);
+  // The hook procedure's documentation: "Do not call the EndDialog function
+  // from the hook procedure. Instead, the hook procedure can call the
+  // PostMessage function to post a WM_COMMAND message with the IDCANCEL
+  // value to the dialog box procedure. Posting IDCANCEL closes the dialog
+  // box and causes the dialog box function to return FALSE. If you need to
+  // know why the hook procedure closed the dialog box, you must provide your
+  // own communication mechanism between the hook procedure and your
+  // application." The folder kept above is that mechanism; DoModal reads it.
+  // Posting fails only with the thread's message queue full: the folder is
+  // kept all the same, and the user's Cancel then closes the dialog.
+  (void)::PostMessageW(outer, WM_COMMAND, IDCANCEL, 0);
+}
+
+// The outer window's procedure is replaced for the one command that no
+// notification reports. The hook procedure's documentation: "The hook
+// procedure does not receive messages intended for the standard controls
+// of the default dialog box. You can subclass the standard controls, but
+// this is discouraged because it may make your application incompatible
+// with later versions. However, the Explorer-style common dialog boxes
+// provide a set of messages that the hook procedure can use to monitor and
+// control the dialog." Of those messages only CDN_FILEOK comes with OK, and
+// it is "Sent by an Explorer-style Open or Save As dialog box when the user
+// specifies a file name and clicks the OK button": a folder choice specifies
+// none (the hidden file-name box holds the pattern "*..*", which OK applies
+// as the list's filter, and the typed folder is in the picker's own box), so
+// no documented message tells the hook of OK.
 LRESULT CALLBACK FolderDialogWndProc(HWND hWnd, UINT message, WPARAM wParam,
                                      LPARAM lParam) noexcept {
   if (message != WM_COMMAND || wParam != IDOK) {
     WNDPROC previous = CSelectFolderDialog::s_pfnOldWndProc;
-    return previous != nullptr ? ::CallWindowProcA(previous, hWnd, message, wParam, lParam)
-                               : ::DefDlgProcA(hWnd, message, wParam, lParam);
+    return previous != nullptr ? ::CallWindowProcW(previous, hWnd, message, wParam, lParam)
+                               : ::DefDlgProcW(hWnd, message, wParam, lParam);
   }
   // The picker's own window is the outer window's child with ID 0; anything
   // else attached there is not a picker, and OK then does nothing rather
   // than let the system dialog accept the "*..*" file name.
   auto* picker = dynamic_cast<CSelectFolderDialog*>(CWnd::FromHandle(hWnd)->GetDlgItem(0));
-  if (picker == nullptr) return 0;
+  if (picker == nullptr || picker->HasAccepted()) return 0;
 
   CString typed;
-  (void)CWnd::FromHandle(hWnd)->GetDlgItemText(kFolderEditId, typed);
+  (void)CWnd::FromHandle(hWnd)->GetDlgItemText(kFolderEditId, typed, CodePage::kAnsi);
   PickerFolderOperations operations(hWnd);
   const std::optional<std::string> accepted = velorin::CheckFolderChoice(
       std::string(typed.View()), [picker] { return std::string(picker->GetFolderPath().View()); },
       operations);
-  if (accepted) {
-    picker->m_strFolder = CString(*accepted);
-    // Fails only for a window that is no dialog, which the outer window is.
-    (void)::EndDialog(hWnd, IDOK);
-  }
+  if (accepted) picker->AcceptFolder(hWnd, *accepted);
   return 0;
 }

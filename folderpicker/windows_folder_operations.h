@@ -2,7 +2,8 @@
 
 // The folder check's file-system operations on Windows: the C run time's
 // existence test and the image-help library's folder creation. The message
-// box is window code and is supplied by the picker (a derived class).
+// box is window code and is supplied by the picker (a derived class). The
+// paths are in the ANSI code page, as these ANSI functions take them.
 
 #include <string>
 

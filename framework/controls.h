@@ -8,8 +8,8 @@
 
 class CListBox : public CWnd {
  public:
-  // Appends `text` (to the end, or in order in a sorted list box); returns
-  // its index, LB_ERR or LB_ERRSPACE.
+  // Appends `text`, a Windows-1252 text (to the end, or in order in a
+  // sorted list box); returns its index, LB_ERR or LB_ERRSPACE.
   int AddString(const char* text) noexcept;
   // The number of entries; LB_ERR when the list box cannot tell.
   int GetCount() const noexcept;
@@ -24,7 +24,7 @@ class CEdit : public CWnd {
   CEdit() noexcept = default;
   ~CEdit() override = default;
 
-  // Creates an edit control with `style` (WS_CHILD among it), at `rect` in
+  // Creates a (Unicode) edit control with `style` (WS_CHILD among it), at `rect` in
   // `parent`'s client coordinates, with control ID `id`, and attaches this
   // object to it. FALSE when the window cannot be created.
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) noexcept;

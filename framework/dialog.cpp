@@ -43,7 +43,9 @@ CDialog::CDialog(UINT templateId, CWnd* parent) noexcept
 
 INT_PTR CDialog::DoModal() noexcept {
   HWND owner = m_pParentWnd != nullptr ? m_pParentWnd->m_hWnd : nullptr;
-  return ::DialogBoxParamA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(m_nIDTemplate), owner,
+  // The W function makes the dialog and the controls of its template
+  // Unicode windows.
+  return ::DialogBoxParamW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(m_nIDTemplate), owner,
                            &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
 }
 
@@ -79,7 +81,7 @@ INT_PTR CDialog::HandleDialogMessage(UINT message, WPARAM wParam, LPARAM lParam)
   if (!handled) return FALSE;
   if (DialogReturnsResultDirectly(message)) return static_cast<INT_PTR>(result);
   // Fails only for a window that is gone, whose result nobody reads.
-  ::SetWindowLongPtrA(hWnd, DWLP_MSGRESULT, result);
+  ::SetWindowLongPtrW(hWnd, DWLP_MSGRESULT, result);
   return TRUE;
 }
 
@@ -90,7 +92,7 @@ BOOL CDialog::InitDialogAndPlace() noexcept {
   // A top-level dialog opens centred over its owner (or the screen) unless
   // its initialisation has placed it itself.
   RECT after{};
-  const bool child = (::GetWindowLongPtrA(m_hWnd, GWL_STYLE) & WS_CHILD) != 0;
+  const bool child = (::GetWindowLongPtrW(m_hWnd, GWL_STYLE) & WS_CHILD) != 0;
   if (known && !child && ::GetWindowRect(m_hWnd, &after) && ::EqualRect(&before, &after)) {
     CenterWindow();
   }

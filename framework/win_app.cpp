@@ -2,6 +2,10 @@
 
 #include <mbctype.h>
 
+#include <string>
+#include <string_view>
+
+#include "wide_text.h"
 #include "wnd.h"
 
 namespace {
@@ -22,17 +26,11 @@ struct ModuleState {
 __attribute__((init_priority(1000))) ModuleState g_moduleState;
 
 // The file name of `path` without its folder and its extension.
-CString TitleFromPath(const char* path) {
-  const char* name = path;
-  for (const char* p = path; *p != '\0'; ++p) {
-    if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
-  }
-  const char* end = nullptr;
-  for (const char* p = name; *p != '\0'; ++p) {
-    if (*p == '.') end = p;
-  }
-  if (end == nullptr) return CString(name);
-  return CString(std::string_view(name, static_cast<std::size_t>(end - name)));
+std::wstring TitleFromPath(std::wstring_view path) {
+  const std::size_t folderEnd = path.find_last_of(L"\\/:");
+  const std::wstring_view name =
+      folderEnd == std::wstring_view::npos ? path : path.substr(folderEnd + 1);
+  return std::wstring(name.substr(0, name.find_last_of(L'.')));
 }
 
 }  // namespace
@@ -48,12 +46,13 @@ CWinApp::~CWinApp() {
 
 void CWinApp::InitFromModule(HINSTANCE instance) noexcept {
   m_hInstance = instance;
-  char path[MAX_PATH + 1] = {};
-  const DWORD length = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+  wchar_t path[MAX_PATH + 1] = {};
+  const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
   // 0 is a failure and MAX_PATH a cut name: no title then, and the message
   // boxes show the platform's default caption.
   if (length == 0 || length >= MAX_PATH) return;
-  m_strAppName = TitleFromPath(path);
+  m_strTitle = TitleFromPath(std::wstring_view(path, length));
+  m_strAppName = FromUtf16(m_strTitle, CodePage::kWindows1252);
   m_pszAppName = m_strAppName;
 }
 
@@ -65,24 +64,24 @@ int CWinApp::Run() {
   MSG message;
   // GetMessage returns -1 on an error (an invalid window handle), which
   // would repeat for ever: stop then as at WM_QUIT.
-  while (::GetMessageA(&message, nullptr, 0, 0) > 0) {
+  while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
     // Both results only tell whether something was translated or what the
     // window answered; neither is a failure.
     ::TranslateMessage(&message);
-    ::DispatchMessageA(&message);
+    ::DispatchMessageW(&message);
   }
   return ExitInstance();
 }
 
 HICON CWinApp::LoadIcon(UINT id) const noexcept {
-  return ::LoadIconA(m_hInstance, MAKEINTRESOURCEA(id));
+  return ::LoadIconW(m_hInstance, MAKEINTRESOURCEW(id));
 }
 
 CWinApp* AfxGetApp() noexcept { return g_app; }
 
 HINSTANCE AfxGetInstanceHandle() noexcept {
   if (g_app != nullptr && g_app->m_hInstance != nullptr) return g_app->m_hInstance;
-  return ::GetModuleHandleA(nullptr);
+  return ::GetModuleHandleW(nullptr);
 }
 
 int AfxWinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) noexcept {
@@ -102,13 +101,24 @@ int AfxMessageBox(const char* text, UINT type, UINT helpContext) noexcept {
   return AfxMessageBoxOwnedBy(nullptr, text, type, helpContext);
 }
 
-int AfxMessageBoxOwnedBy(HWND owner, const char* text, UINT type, UINT) noexcept {
+int AfxMessageBox(const wchar_t* text, UINT type, UINT helpContext) noexcept {
+  return AfxMessageBoxOwnedBy(nullptr, text, type, helpContext);
+}
+
+int AfxMessageBoxOwnedBy(HWND owner, const char* text, UINT type, UINT helpContext) noexcept {
+  const std::wstring wide = ToUtf16(text != nullptr ? text : "", CodePage::kWindows1252);
+  return AfxMessageBoxOwnedBy(owner, wide.c_str(), type, helpContext);
+}
+
+int AfxMessageBoxOwnedBy(HWND owner, const wchar_t* text, UINT type, UINT) noexcept {
   CWinApp* app = AfxGetApp();
   if (owner == nullptr) owner = ::GetActiveWindow();
   if (owner == nullptr && app != nullptr && app->m_pMainWnd != nullptr) {
     owner = app->m_pMainWnd->m_hWnd;
   }
   if ((type & MB_ICONMASK) == 0) type |= MB_ICONEXCLAMATION;
-  const char* caption = app != nullptr ? app->m_pszAppName : nullptr;
-  return ::MessageBoxA(owner, text, caption, type);
+  // No title (the executable's name could not be found): the platform's.
+  const wchar_t* caption =
+      app != nullptr && !app->Title().empty() ? app->Title().c_str() : nullptr;
+  return ::MessageBoxW(owner, text, caption, type);
 }

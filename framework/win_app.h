@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "cstring.h"
 #include "message_map.h"
 
@@ -24,9 +26,13 @@ class CWinApp : public CCmdTarget {
   // The application's main window; its object belongs to whoever created it.
   CWnd* m_pMainWnd = nullptr;
   HINSTANCE m_hInstance = nullptr;
-  // The title: the caption of every message box. Null until AfxWinMain
-  // runs, and when the executable's name cannot be found.
+  // The title in Windows-1252 (a character that code page lacks is '?').
+  // Null until AfxWinMain runs, and when the executable's name cannot be
+  // found.
   const char* m_pszAppName = nullptr;
+  // The title as the system gave it: the caption of every message box.
+  // Empty when m_pszAppName is null.
+  const std::wstring& Title() const noexcept { return m_strTitle; }
 
   // The application's work. TRUE runs the message loop (Run); FALSE skips
   // it and ends the program after ExitInstance.
@@ -53,6 +59,7 @@ class CWinApp : public CCmdTarget {
   void InitFromModule(HINSTANCE instance) noexcept;
 
   CString m_strAppName;
+  std::wstring m_strTitle;
 
   DECLARE_MESSAGE_MAP()
 };
@@ -69,14 +76,20 @@ int AfxWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int sh
 // A modal message box with `text` and the buttons and icon of `type`;
 // without an icon in `type` the warning icon is added. Its owner is the
 // active window of the thread, else the main window; its caption the
-// application's title. `helpContext` is accepted for the callers' sake; the
-// program has no help file. Returns the button pressed (IDOK, IDYES, ...),
-// 0 when the box could not be shown.
+// application's title. `text` is a Windows-1252 text of the program, or
+// UTF-16 as it is to be shown (ToUtf16WithAnsiPieces for a text that names
+// paths). `helpContext` is accepted for the callers' sake; the program has
+// no help file. Returns the button pressed (IDOK, IDYES, ...), 0 when the
+// box could not be shown. (A text too large for memory ends the program, as
+// for CString.)
 int AfxMessageBox(const char* text, UINT type = MB_OK, UINT helpContext = 0) noexcept;
+int AfxMessageBox(const wchar_t* text, UINT type = MB_OK, UINT helpContext = 0) noexcept;
 
 // As AfxMessageBox, owned by `owner` whatever window is active: the box
 // stays above it and keeps it disabled until the box is closed (a modal
 // window of the program's own, such as the folder picker, over which the
 // box must stay). A null owner gives AfxMessageBox's choice.
 int AfxMessageBoxOwnedBy(HWND owner, const char* text, UINT type = MB_OK,
+                         UINT helpContext = 0) noexcept;
+int AfxMessageBoxOwnedBy(HWND owner, const wchar_t* text, UINT type = MB_OK,
                          UINT helpContext = 0) noexcept;

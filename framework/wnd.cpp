@@ -1,5 +1,7 @@
 #include "wnd.h"
 
+#include <string>
+
 namespace {
 
 // The permanent objects and their windows. A table in the process rather
@@ -76,8 +78,14 @@ BOOL CWnd::SubclassWindow(HWND hWnd) noexcept {
   // A window procedure is never 0, so 0 together with an error code set
   // means the replacement failed.
   ::SetLastError(0);
+  // Set with the W function, the procedure is a Unicode one and the window
+  // stays a Unicode window; the A function would make it an ANSI window,
+  // whose texts go through the system's code page ("the new window
+  // procedure is Unicode if it was set with SetWindowLongPtrW(GWLP_WNDPROC)
+  // and ANSI if it was set with SetWindowLongPtrA(GWLP_WNDPROC)", Microsoft's
+  // The Old New Thing; the reference pages do not say).
   const LONG_PTR previous =
-      ::SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::SubclassProc));
+      ::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::SubclassProc));
   if (previous == 0 && ::GetLastError() != 0) {
     Detach();
     return FALSE;
@@ -93,16 +101,16 @@ void CWnd::Unsubclass() noexcept {
   // Failing that, the window (about to be destroyed, or already gone) keeps
   // our procedure, which passes every message of a window without an object
   // to the platform's default.
-  if (::GetWindowLongPtrA(m_hWnd, GWLP_WNDPROC) ==
+  if (::GetWindowLongPtrW(m_hWnd, GWLP_WNDPROC) ==
       reinterpret_cast<LONG_PTR>(&CWnd::SubclassProc)) {
-    ::SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
+    ::SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
   }
   m_pfnSuper = nullptr;
 }
 
 LRESULT CALLBACK CWnd::SubclassProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   CWnd* wnd = FromHandlePermanent(hWnd);
-  if (wnd == nullptr) return ::DefWindowProcA(hWnd, message, wParam, lParam);
+  if (wnd == nullptr) return ::DefWindowProcW(hWnd, message, wParam, lParam);
   const LRESULT result = wnd->WindowProc(message, wParam, lParam);
   if (message == WM_NCDESTROY) {
     // The last message of the window: the object outlives it, without it.
@@ -141,8 +149,8 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM) noexcept {
 }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-  if (m_pfnSuper != nullptr) return ::CallWindowProcA(m_pfnSuper, m_hWnd, message, wParam, lParam);
-  return ::DefWindowProcA(m_hWnd, message, wParam, lParam);
+  if (m_pfnSuper != nullptr) return ::CallWindowProcW(m_pfnSuper, m_hWnd, message, wParam, lParam);
+  return ::DefWindowProcW(m_hWnd, message, wParam, lParam);
 }
 
 LRESULT CWnd::Default() noexcept {
@@ -152,7 +160,7 @@ LRESULT CWnd::Default() noexcept {
 
 CWnd* CWnd::GetDlgItem(int id) const noexcept { return FromHandle(::GetDlgItem(m_hWnd, id)); }
 
-int CWnd::GetDlgItemText(int id, CString& text) const {
+int CWnd::GetDlgItemText(int id, CString& text, CodePage codePage) const {
   HWND child = ::GetDlgItem(m_hWnd, id);
   if (child == nullptr) {
     text = "";
@@ -160,18 +168,23 @@ int CWnd::GetDlgItemText(int id, CString& text) const {
   }
   // WM_GETTEXTLENGTH may report more than the text (never less); the copy
   // below tells the real length.
-  const int capacity = static_cast<int>(::SendMessageA(child, WM_GETTEXTLENGTH, 0, 0));
-  char* buffer = text.GetBuffer(capacity);
-  const int copied = ::GetWindowTextA(child, buffer, capacity + 1);
-  text.ReleaseBuffer(copied > 0 ? copied : 0);
+  const LRESULT length = ::SendMessageW(child, WM_GETTEXTLENGTH, 0, 0);
+  std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0) + 1, L'\0');
+  const int copied = ::GetWindowTextW(child, wide.data(), static_cast<int>(wide.size()));
+  wide.resize(copied > 0 ? static_cast<std::size_t>(copied) : 0);
+  text = FromUtf16(wide, codePage);
   return text.GetLength();
 }
 
-BOOL CWnd::SetDlgItemText(int id, const char* text) noexcept {
-  return ::SetDlgItemTextA(m_hWnd, id, text);
+BOOL CWnd::SetDlgItemText(int id, const char* text, CodePage codePage) noexcept {
+  return ::SetDlgItemTextW(m_hWnd, id, ToUtf16(text != nullptr ? text : "", codePage).c_str());
 }
 
-BOOL CWnd::SetWindowText(const char* text) noexcept { return ::SetWindowTextA(m_hWnd, text); }
+BOOL CWnd::SetWindowText(const char* text, CodePage codePage) noexcept {
+  return SetWindowText(ToUtf16(text != nullptr ? text : "", codePage).c_str());
+}
+
+BOOL CWnd::SetWindowText(const wchar_t* text) noexcept { return ::SetWindowTextW(m_hWnd, text); }
 
 BOOL CWnd::EnableWindow(BOOL enable) noexcept { return ::EnableWindow(m_hWnd, enable); }
 
@@ -199,11 +212,11 @@ BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy,
 }
 
 BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT flags) noexcept {
-  const DWORD style = static_cast<DWORD>(::GetWindowLongPtrA(m_hWnd, GWL_EXSTYLE));
+  const DWORD style = static_cast<DWORD>(::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE));
   const DWORD newStyle = (style & ~remove) | add;
   if (newStyle == style) return FALSE;
   ::SetLastError(0);
-  if (::SetWindowLongPtrA(m_hWnd, GWL_EXSTYLE, static_cast<LONG_PTR>(newStyle)) == 0 &&
+  if (::SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, static_cast<LONG_PTR>(newStyle)) == 0 &&
       ::GetLastError() != 0) {
     return FALSE;
   }
@@ -226,7 +239,7 @@ void CWnd::CenterWindow() noexcept {
   monitor.cbSize = sizeof monitor;
   HMONITOR handle = ::MonitorFromWindow(owner != nullptr ? owner : m_hWnd, MONITOR_DEFAULTTONEAREST);
   // Without the monitor's work area there is nothing to centre in.
-  if (!::GetMonitorInfoA(handle, &monitor)) return;
+  if (!::GetMonitorInfoW(handle, &monitor)) return;
   const RECT area = monitor.rcWork;
   RECT reference = area;
   if (owner != nullptr && !::GetWindowRect(owner, &reference)) reference = area;
@@ -248,18 +261,18 @@ void CWnd::CenterWindow() noexcept {
 CWnd* CWnd::GetParent() const noexcept { return FromHandle(::GetParent(m_hWnd)); }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) const noexcept {
-  return ::SendMessageA(m_hWnd, message, wParam, lParam);
+  return ::SendMessageW(m_hWnd, message, wParam, lParam);
 }
 
 HICON CWnd::SetIcon(HICON icon, BOOL bigIcon) noexcept {
-  return reinterpret_cast<HICON>(::SendMessageA(m_hWnd, WM_SETICON,
+  return reinterpret_cast<HICON>(::SendMessageW(m_hWnd, WM_SETICON,
                                                 bigIcon ? ICON_BIG : ICON_SMALL,
                                                 reinterpret_cast<LPARAM>(icon)));
 }
 
 void CWnd::SetRedraw(BOOL redraw) noexcept {
   // WM_SETREDRAW has no result.
-  ::SendMessageA(m_hWnd, WM_SETREDRAW, static_cast<WPARAM>(redraw), 0);
+  ::SendMessageW(m_hWnd, WM_SETREDRAW, static_cast<WPARAM>(redraw), 0);
 }
 
 void CWnd::Invalidate() noexcept {

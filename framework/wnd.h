@@ -2,6 +2,11 @@
 
 // CWnd: a C++ object over a window handle.
 //
+// The windows are Unicode windows: every message goes through the W
+// functions, and the texts of CString are converted at the call
+// (wide_text.h): the program's texts from Windows-1252 unless the caller
+// names the ANSI code page (paths).
+//
 // Permanent objects are attached to their window (a table of the process
 // maps the handle to the object), so that FromHandlePermanent gets from a
 // handle back to the object: the dialogs attach themselves when they are
@@ -19,6 +24,7 @@
 
 #include "cstring.h"
 #include "message_map.h"
+#include "wide_text.h"
 
 class CWnd : public CCmdTarget {
  public:
@@ -51,13 +57,18 @@ class CWnd : public CCmdTarget {
   // The child with control ID `id` (attached object or temporary wrapper);
   // null when there is none.
   CWnd* GetDlgItem(int id) const noexcept;
-  // The whole current text of child `id` into `text`; returns its length.
-  // A missing child yields "".
-  int GetDlgItemText(int id, CString& text) const;
-  // Child `id` shows exactly `text` from then on. False when the child is
-  // missing or refuses the text.
-  BOOL SetDlgItemText(int id, const char* text) noexcept;
-  BOOL SetWindowText(const char* text) noexcept;
+  // The whole current text of child `id` into `text`, in `codePage`;
+  // returns its length. A missing child yields "".
+  int GetDlgItemText(int id, CString& text,
+                     CodePage codePage = CodePage::kWindows1252) const;
+  // Child `id` (or the window itself) shows exactly `text`, read in
+  // `codePage`, from then on. False when the child is missing or refuses the
+  // text. (A text too large for memory ends the program, as for CString.)
+  BOOL SetDlgItemText(int id, const char* text,
+                      CodePage codePage = CodePage::kWindows1252) noexcept;
+  BOOL SetWindowText(const char* text, CodePage codePage = CodePage::kWindows1252) noexcept;
+  // The same with a text that is UTF-16 already.
+  BOOL SetWindowText(const wchar_t* text) noexcept;
 
   // Enables or disables the window; returns TRUE when it was disabled before.
   BOOL EnableWindow(BOOL enable = TRUE) noexcept;

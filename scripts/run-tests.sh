@@ -76,7 +76,7 @@ if want win32; then
   cmake --preset windows-i686 -DVELORIN_GENERATED_SOURCE="$PWD/$bytes/generated.txt" \
     -DVELORIN_GENERATED_REFERENCE="$PWD/$bytes/native/velorin.bin"
   cmake --build --preset windows-i686 -j "$jobs" --target velorin velorin-convert conversion_tests \
-    velorin_cli_tests velorin_resource_tests velorin_gui_tests
+    tools_tests records_tests velorin_resource_tests velorin_gui_tests
   ctest --preset windows-i686
   # cpack itself packs the two programs as built; the target `package` would
   # first build every test program too.

@@ -1,6 +1,8 @@
 #include "converter_dialog.h"
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "file_dialog.h"
 #include "file_dialog_message.h"
@@ -11,12 +13,22 @@
 #include "select_folder_dialog.h"
 #include "skymap_check.h"
 #include "source_question.h"
+#include "system_error.h"
 #include "wizard_steps.h"
 #include "wizard_texts.h"
 
 namespace {
 
 std::string ToStdString(const CString& text) { return std::string(text.View()); }
+
+// Shows `message`, a Windows-1252 text of the program that may name
+// `ansiPieces`, the paths and the system's reasons it holds in the ANSI code
+// page, each of which then reads as the system wrote it. Returns the button
+// pressed.
+int ShowMessageNaming(const std::string& message, UINT type,
+                      std::initializer_list<std::string_view> ansiPieces) {
+  return AfxMessageBox(ToUtf16WithAnsiPieces(message, ansiPieces).c_str(), type, 0);
+}
 
 // The wizard logic's view of the dialog: its controls by ID.
 class DialogControls final : public velorin::WizardControls {
@@ -114,7 +126,8 @@ bool SourceMayBeConverted(const std::string& sourcePath, const std::string& dest
   if (layout == velorin::SourceLayout::Skymap) return true;
   const std::string question = velorin::NotSkymapQuestion(
       sourcePath, layout, velorin::RecordsToBeReplaced(destinationFolder));
-  return AfxMessageBox(question.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, 0) == IDYES;
+  return ShowMessageNaming(question, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2,
+                           {sourcePath}) == IDYES;
 }
 
 // After a run of `dialog` that chose nothing: a failure (not Cancel) is told
@@ -204,8 +217,8 @@ HCURSOR CConverterDialog::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIco
 void CConverterDialog::OnCreateDataFile() {
   CString source;
   CString destination;
-  GetDlgItemText(IDC_SOURCE_PATH, source);
-  GetDlgItemText(IDC_DESTINATION_FOLDER, destination);
+  GetDlgItemText(IDC_SOURCE_PATH, source, CodePage::kAnsi);
+  GetDlgItemText(IDC_DESTINATION_FOLDER, destination, CodePage::kAnsi);
   const std::string sourcePath = ToStdString(source);
   const std::string destinationFolder = ToStdString(destination);
   if (!SourceMayBeConverted(sourcePath, destinationFolder)) return;
@@ -222,9 +235,12 @@ void CConverterDialog::OnCreateDataFile() {
   // For a source that cannot be opened this is "Erreur de l'ouverture du
   // fichier " followed by the path; the other failures name the system's
   // reason, in the words velorin-convert uses too. Every failure leaves the
-  // window as it was.
-  AfxMessageBox(
-      velorin::ConversionMessage(result, sourcePath, destinationFolder, report).c_str(), MB_OK, 0);
+  // window as it was. The system's reasons come from the system in its code
+  // page, as the paths do.
+  const std::string error = velorin::SystemErrorText(report.error);
+  const std::string leftoverError = velorin::SystemErrorText(report.leftoverError);
+  ShowMessageNaming(velorin::ConversionMessage(result, sourcePath, destinationFolder, report), MB_OK,
+                    {sourcePath, destinationFolder, report.leftoverPath, error, leftoverError});
 }
 
 void CConverterDialog::OnNext() {
@@ -244,11 +260,11 @@ void CConverterDialog::OnBrowseSource() {
     return;
   }
 
-  SetDlgItemText(IDC_SOURCE_PATH, dialog.GetPathName());
+  SetDlgItemText(IDC_SOURCE_PATH, dialog.GetPathName(), CodePage::kAnsi);
   // The preview reads the path as the field holds it, as the conversion
   // will.
   CString source;
-  GetDlgItemText(IDC_SOURCE_PATH, source);
+  GetDlgItemText(IDC_SOURCE_PATH, source, CodePage::kAnsi);
   const std::string sourcePath = ToStdString(source);
 
   velorin::ReadOutcome outcome;
@@ -259,7 +275,7 @@ void CConverterDialog::OnBrowseSource() {
   // A file that cannot be opened leaves the list empty; one whose reading
   // fails part-way shows the names read before, and the message says so.
   if (outcome != velorin::ReadOutcome::Completed) {
-    AfxMessageBox(velorin::PreviewMessage(outcome, sourcePath).c_str(), MB_OK, 0);
+    ShowMessageNaming(velorin::PreviewMessage(outcome, sourcePath), MB_OK, {sourcePath});
   }
 }
 
@@ -269,5 +285,5 @@ void CConverterDialog::OnBrowseDestination() {
     ReportFileDialogFailure(dialog);
     return;
   }
-  SetDlgItemText(IDC_DESTINATION_FOLDER, dialog.GetSelectedFolder());
+  SetDlgItemText(IDC_DESTINATION_FOLDER, dialog.GetSelectedFolder(), CodePage::kAnsi);
 }

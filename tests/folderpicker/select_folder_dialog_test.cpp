@@ -14,7 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +40,7 @@ const std::string kQuestion = "Ce chemin n'existe pas. Voulez-vous le créer ?";
 // The plain dialogs get a title of their own, so that finding them does not
 // depend on the language of the system's own title.
 constexpr const char* kPlainTitle = "Dialogue de test";
+constexpr const wchar_t* kPlainTitleW = L"Dialogue de test";
 
 // Runs `dialog` modally here while `drive(outer window)` runs on a second
 // thread once the dialog's window is shown with the caption `caption`.
@@ -119,6 +122,7 @@ class DialogFolder : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(m_folder.Path().empty());
     m_root = m_folder.Path();
+    m_rootW = gui::AnsiToUtf16(m_root);
     ASSERT_TRUE(test::MakeFolder(Below("Alpha")));
     ASSERT_TRUE(test::MakeFolder(Below("Beta")));
     ASSERT_TRUE(test::WriteFileBytes(Below("comets.txt"), "x"));
@@ -129,30 +133,32 @@ class DialogFolder : public ::testing::Test {
   std::string Below(const std::string& relative) const { return m_root + "\\" + relative; }
 
   test::ScratchFolder m_folder;
-  std::string m_root;
+  std::string m_root;    // in the ANSI code page, as the dialogs' paths come back
+  std::wstring m_rootW;  // the same, for the system's Unicode dialog
 };
 
 // --- CFileDialog -------------------------------------------------------------------
 
 TEST(FileDialogParameters, ConstructorFillsTheParameterBlock) {
   CFileDialog dialog(TRUE, "*.*", "*.*", 6, "*.*||", nullptr);
-  EXPECT_EQ(dialog.m_ofn.lStructSize, sizeof(OPENFILENAMEA));
+  EXPECT_EQ(dialog.m_ofn.lStructSize, sizeof(OPENFILENAMEW));
   EXPECT_EQ(dialog.m_ofn.Flags, static_cast<DWORD>(6 | OFN_EXPLORER | OFN_ENABLEHOOK));
-  EXPECT_STREQ(dialog.m_ofn.lpstrDefExt, "*.*");
-  EXPECT_STREQ(dialog.m_ofn.lpstrFile, "*.*");
+  EXPECT_STREQ(dialog.m_ofn.lpstrDefExt, L"*.*");
+  EXPECT_STREQ(dialog.m_ofn.lpstrFile, L"*.*");
   EXPECT_EQ(dialog.m_ofn.nMaxFile, static_cast<DWORD>(MAX_PATH));
   // The description "*.*", no pattern, and the end of the list.
   ASSERT_NE(dialog.m_ofn.lpstrFilter, nullptr);
-  EXPECT_EQ(std::memcmp(dialog.m_ofn.lpstrFilter, "*.*\0\0", 5), 0);
+  EXPECT_EQ(std::wmemcmp(dialog.m_ofn.lpstrFilter, L"*.*\0\0", 5), 0);
   EXPECT_EQ(dialog.GetPathName(), "*.*");
 }
 
 TEST(FileDialogParameters, FilterNotationBecomesNulSeparatedPairs) {
-  CFileDialog dialog(TRUE, nullptr, nullptr, 0, "Texte|*.txt|Tout|*.*||", nullptr);
-  const char expected[] = "Texte\0*.txt\0Tout\0*.*\0";  // its own NUL ends the list
-  EXPECT_EQ(std::memcmp(dialog.m_ofn.lpstrFilter, expected, sizeof expected), 0);
+  CFileDialog dialog(TRUE, nullptr, nullptr, 0, "Texte é|*.txt|Tout|*.*||", nullptr);
+  // Its own NUL ends the list; the description is a Windows-1252 text.
+  const wchar_t expected[] = L"Texte \u00E9\0*.txt\0Tout\0*.*\0";
+  EXPECT_EQ(std::wmemcmp(dialog.m_ofn.lpstrFilter, expected, std::size(expected)), 0);
   EXPECT_EQ(dialog.m_ofn.lpstrDefExt, nullptr);
-  EXPECT_STREQ(dialog.m_ofn.lpstrFile, "");
+  EXPECT_STREQ(dialog.m_ofn.lpstrFile, L"");
 }
 
 TEST(FileDialogParameters, NoFilterAndTheSelectFolderPattern) {
@@ -160,22 +166,25 @@ TEST(FileDialogParameters, NoFilterAndTheSelectFolderPattern) {
   EXPECT_EQ(plain.m_ofn.lpstrFilter, nullptr);
 
   CSelectFolderDialog picker(nullptr, 6, nullptr);
-  EXPECT_STREQ(picker.m_ofn.lpstrFile, "*..*");
+  EXPECT_STREQ(picker.m_ofn.lpstrFile, L"*..*");
   EXPECT_EQ(picker.m_ofn.lpstrDefExt, nullptr);
   EXPECT_EQ(picker.m_ofn.lpstrInitialDir, nullptr);
   EXPECT_EQ(picker.m_ofn.Flags, static_cast<DWORD>(6 | OFN_EXPLORER | OFN_ENABLEHOOK));
-  EXPECT_EQ(std::memcmp(picker.m_ofn.lpstrFilter, "*..*\0*..*\0", 11), 0);
+  EXPECT_EQ(std::wmemcmp(picker.m_ofn.lpstrFilter, L"*..*\0*..*\0", 11), 0);
   EXPECT_EQ(picker.GetSelectedFolder(), "");
 
-  CSelectFolderDialog inFolder("C:\\Data", 6, nullptr);
-  EXPECT_STREQ(inFolder.m_ofn.lpstrInitialDir, "C:\\Data");
+  // The initial folder is a path of the ANSI code page, and is copied.
+  std::string folder = "C:\\Data";
+  CSelectFolderDialog inFolder(folder.c_str(), 6, nullptr);
+  folder = "changed";
+  EXPECT_STREQ(inFolder.m_ofn.lpstrInitialDir, L"C:\\Data");
 }
 
 // Records the notifications and what the object sees of its windows then.
 class RecordingFileDialog : public CFileDialog {
  public:
   RecordingFileDialog() : CFileDialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, nullptr, nullptr) {
-    m_ofn.lpstrTitle = kPlainTitle;
+    m_ofn.lpstrTitle = kPlainTitleW;
   }
 
   std::vector<std::string> events;
@@ -188,7 +197,8 @@ class RecordingFileDialog : public CFileDialog {
   }
   void OnInitDone() noexcept override {
     events.push_back(std::string("init done, visible ") +
-                     (IsWindowVisible(GetOuterWindow()) ? "yes" : "no"));
+                     (IsWindowVisible(GetOuterWindow()) ? "yes" : "no") + ", Unicode " +
+                     (IsWindowUnicode(GetOuterWindow()) ? "yes" : "no"));
     RecordAttachment();
   }
   void OnFolderChange() noexcept override {
@@ -205,13 +215,14 @@ class RecordingFileDialog : public CFileDialog {
 
 TEST_F(DialogFolder, NotificationsComeInOrderWithTheObjectAtChildZero) {
   RecordingFileDialog dialog;
-  dialog.m_ofn.lpstrInitialDir = m_root.c_str();
+  dialog.m_ofn.lpstrInitialDir = m_rootW.c_str();
   EXPECT_EQ(RunModal(dialog, kPlainTitle, [](HWND) {}), IDCANCEL);
 
   ASSERT_GE(dialog.events.size(), 5U);
   const std::vector<std::string> first(dialog.events.begin(), dialog.events.begin() + 5);
   EXPECT_EQ(first, (std::vector<std::string>{"init dialog", "found at child 0",
-                                             "init done, visible no", "found at child 0",
+                                             "init done, visible no, Unicode yes",
+                                             "found at child 0",
                                              "folder " + m_root}));
   EXPECT_EQ(dialog.m_hWnd, nullptr) << "still attached after DoModal";
   EXPECT_EQ(dialog.GetFolderPath(), "") << "no folder once the dialog has closed";
@@ -219,8 +230,8 @@ TEST_F(DialogFolder, NotificationsComeInOrderWithTheObjectAtChildZero) {
 
 TEST_F(DialogFolder, OpenReturnsTheChosenFilesPath) {
   CFileDialog dialog(TRUE, "*.*", "*.*", 6, "*.*||", nullptr);
-  dialog.m_ofn.lpstrInitialDir = m_root.c_str();
-  dialog.m_ofn.lpstrTitle = kPlainTitle;
+  dialog.m_ofn.lpstrInitialDir = m_rootW.c_str();
+  dialog.m_ofn.lpstrTitle = kPlainTitleW;
   const INT_PTR result = RunModal(dialog, kPlainTitle, [&](HWND outer) {
     HWND nameBox = GetDlgItem(outer, cmb13);
     ASSERT_NE(nameBox, nullptr);
@@ -249,8 +260,8 @@ TEST_F(DialogFolder, FailureIsToldApartFromCancel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CFileDialog dialog(TRUE, "*.*", "*.*", 6, "*.*||", nullptr);
-    dialog.m_ofn.lpstrInitialDir = m_root.c_str();
-    dialog.m_ofn.lpstrTitle = kPlainTitle;
+    dialog.m_ofn.lpstrInitialDir = m_rootW.c_str();
+    dialog.m_ofn.lpstrTitle = kPlainTitleW;
     dialog.m_ofn.nMaxFile = c.bufferSize;
     const INT_PTR result = RunModal(dialog, kPlainTitle, [&](HWND outer) {
       if (!c.choose) return;  // RunModal cancels a dialog left open
@@ -272,7 +283,7 @@ class FolderPicker : public DialogFolder {
   template <class Drive>
   INT_PTR RunPicker(CSelectFolderDialog& picker, Drive drive) {
     return RunModal(picker, kPickerTitle, [&](HWND outer) {
-      ASSERT_TRUE(WaitFor([&] { return !gui::ControlText(outer, kFolderEditId).empty(); }))
+      ASSERT_TRUE(WaitFor([&] { return !gui::ControlPath(outer, kFolderEditId).empty(); }))
           << "the folder edit box never showed the first folder";
       drive(outer);
     });
@@ -299,10 +310,10 @@ struct Layout {
 
 class LayoutProbe : public CFileDialog {
  public:
-  explicit LayoutProbe(const char* folder)
+  explicit LayoutProbe(const wchar_t* folder)
       : CFileDialog(TRUE, nullptr, "*..*", 6, "*..*|*..*||", nullptr) {
     m_ofn.lpstrInitialDir = folder;
-    m_ofn.lpstrTitle = kPlainTitle;
+    m_ofn.lpstrTitle = kPlainTitleW;
   }
   Layout layout{};
 
@@ -322,7 +333,7 @@ LONG Height(const RECT& r) { return r.bottom - r.top; }
 // DPI, 6 at 144.
 TEST_F(FolderPicker, ReworksTheDialogIntoAFolderChooser) {
   const auto px = [](int pixels) { return gui::AtScreenDpi(pixels); };
-  LayoutProbe probe(m_root.c_str());
+  LayoutProbe probe(m_rootW.c_str());
   RunModal(probe, kPlainTitle, [](HWND) {});
   const Layout system = probe.layout;
   ASSERT_GT(Width(system.cancel), 0) << "the system's layout was not measured";
@@ -332,7 +343,7 @@ TEST_F(FolderPicker, ReworksTheDialogIntoAFolderChooser) {
     EXPECT_EQ(gui::WindowText(outer), kPickerTitle);
     EXPECT_EQ(gui::ControlText(outer, IDOK), "OK");
     EXPECT_EQ(gui::ControlText(outer, stc3), "Répertoire courant:");
-    EXPECT_EQ(gui::ControlText(outer, kFolderEditId), m_root);
+    EXPECT_EQ(gui::ControlPath(outer, kFolderEditId), m_root);
 
     // OK moved onto Cancel's row, 4 pixels to its left, size kept.
     const RECT ok = ClientRectOf(outer, IDOK);
@@ -361,6 +372,9 @@ TEST_F(FolderPicker, ReworksTheDialogIntoAFolderChooser) {
     EXPECT_EQ(box.bottom, system.nameBox.bottom + px(30));
     EXPECT_EQ(box.right, std::min(system.nameBox.right - px(70), ok.left - px(4)));
     EXPECT_EQ(gui::ClassName(edit), "Edit");
+    // Unicode windows, the outer one also after its procedure was replaced.
+    EXPECT_TRUE(IsWindowUnicode(outer));
+    EXPECT_TRUE(IsWindowUnicode(edit));
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtrA(edit, GWL_STYLE)), 0x50010080U);
     EXPECT_NE(GetWindowLongPtrA(edit, GWL_EXSTYLE) & WS_EX_CLIENTEDGE, 0);
     EXPECT_EQ(GetWindow(GetDlgItem(outer, lst1), GW_HWNDNEXT), edit) << "z-order after lst1";
@@ -417,10 +431,10 @@ TEST_F(FolderPicker, EveryStaticTextShowsWhole) {
 TEST_F(FolderPicker, EditBoxFollowsTheOpenedFolderAndOkTakesIt) {
   CSelectFolderDialog picker(m_root.c_str(), 6, nullptr);
   const INT_PTR result = RunPicker(picker, [&](HWND outer) {
-    ASSERT_TRUE(gui::SetControlText(outer, kFolderEditId, "typed text"));
+    ASSERT_TRUE(gui::SetControlPath(outer, kFolderEditId, "typed text"));
     ASSERT_TRUE(OpenListedFolder(outer, "Beta"));
-    ASSERT_TRUE(WaitFor([&] { return gui::ControlText(outer, kFolderEditId) == Below("Beta"); }))
-        << "the edit box shows \"" << gui::ControlText(outer, kFolderEditId) << "\"";
+    ASSERT_TRUE(WaitFor([&] { return gui::ControlPath(outer, kFolderEditId) == Below("Beta"); }))
+        << "the edit box shows \"" << gui::ControlPath(outer, kFolderEditId) << "\"";
     gui::PressDialogButton(outer, IDOK);
     EXPECT_TRUE(gui::WaitForWindowGone(outer));
   });
@@ -431,7 +445,7 @@ TEST_F(FolderPicker, EditBoxFollowsTheOpenedFolderAndOkTakesIt) {
 TEST_F(FolderPicker, EmptyEditBoxTakesTheFolderShown) {
   CSelectFolderDialog picker(m_root.c_str(), 6, nullptr);
   const INT_PTR result = RunPicker(picker, [&](HWND outer) {
-    ASSERT_TRUE(gui::SetControlText(outer, kFolderEditId, ""));
+    ASSERT_TRUE(gui::SetControlPath(outer, kFolderEditId, ""));
     gui::PressDialogButton(outer, IDOK);
     EXPECT_TRUE(gui::WaitForWindowGone(outer));
   });
@@ -443,7 +457,7 @@ TEST_F(FolderPicker, MissingNestedFolderIsCreatedOnYes) {
   const std::string typed = Below("New\\Level\\Leaf\\");
   CSelectFolderDialog picker(m_root.c_str(), 6, nullptr);
   const INT_PTR result = RunPicker(picker, [&](HWND outer) {
-    ASSERT_TRUE(gui::SetControlText(outer, kFolderEditId, typed));
+    ASSERT_TRUE(gui::SetControlPath(outer, kFolderEditId, typed));
     HWND box = PressOkForBox(outer);
     ASSERT_NE(box, nullptr) << "no question";
     const gui::MessageBoxView question = gui::ReadMessageBox(box);
@@ -461,12 +475,12 @@ TEST_F(FolderPicker, NoCreatesNothingAndKeepsThePickerOpen) {
   const std::string typed = Below("New\\Leaf\\");
   CSelectFolderDialog picker(m_root.c_str(), 6, nullptr);
   const INT_PTR result = RunPicker(picker, [&](HWND outer) {
-    ASSERT_TRUE(gui::SetControlText(outer, kFolderEditId, typed));
+    ASSERT_TRUE(gui::SetControlPath(outer, kFolderEditId, typed));
     HWND box = PressOkForBox(outer);
     ASSERT_NE(box, nullptr) << "no question";
     Answer(box, IDNO);
     EXPECT_TRUE(IsWindow(outer) && IsWindowEnabled(outer)) << "the picker closed";
-    EXPECT_EQ(gui::ControlText(outer, kFolderEditId), typed);
+    EXPECT_EQ(gui::ControlPath(outer, kFolderEditId), typed);
     gui::PressDialogButton(outer, IDCANCEL);
     EXPECT_TRUE(gui::WaitForWindowGone(outer));
   });
@@ -478,7 +492,7 @@ TEST_F(FolderPicker, NoCreatesNothingAndKeepsThePickerOpen) {
 TEST_F(FolderPicker, TwoBackslashesInARowAreRefused) {
   CSelectFolderDialog picker(m_root.c_str(), 6, nullptr);
   const INT_PTR result = RunPicker(picker, [&](HWND outer) {
-    ASSERT_TRUE(gui::SetControlText(outer, kFolderEditId, m_root + "\\\\Alpha"));
+    ASSERT_TRUE(gui::SetControlPath(outer, kFolderEditId, m_root + "\\\\Alpha"));
     HWND box = PressOkForBox(outer);
     ASSERT_NE(box, nullptr) << "no message";
     const gui::MessageBoxView message = gui::ReadMessageBox(box);
@@ -491,11 +505,65 @@ TEST_F(FolderPicker, TwoBackslashesInARowAreRefused) {
   EXPECT_EQ(picker.GetSelectedFolder(), "");
 }
 
+// The picker with a stand-in for the system's dialog function: the real
+// dialog runs, and the stand-in's answer replaces the system's.
+class PickerWithStandIn : public CSelectFolderDialog {
+ public:
+  PickerWithStandIn(const char* folder, BOOL chosen, DWORD error)
+      : CSelectFolderDialog(folder, 6, nullptr), m_answer{chosen, error} {}
+
+  SystemDialogResult systemAnswer{TRUE, 0xFFFF};  // what the system said
+
+ protected:
+  SystemDialogResult RunSystemDialog() noexcept override {
+    systemAnswer = CSelectFolderDialog::RunSystemDialog();
+    return m_answer;
+  }
+
+ private:
+  SystemDialogResult m_answer;
+};
+
+// The picker reports the folder it accepted whatever the system's dialog
+// function says after the picker has closed it, and a choice only then.
+TEST_F(FolderPicker, ResultIsTheFolderAcceptedNotTheSystemsAnswer) {
+  struct Case {
+    const char* name;
+    bool accept;  // a folder is accepted, else the user cancels
+    BOOL chosen;  // the stand-in's answer
+    DWORD error;
+    INT_PTR result;
+  };
+  const Case cases[] = {
+      {"accepted, FALSE and no error", true, FALSE, 0, IDOK},
+      {"accepted, TRUE", true, TRUE, 0, IDOK},
+      {"cancelled, TRUE", false, TRUE, 0, IDCANCEL},
+      {"cancelled, a failure", false, FALSE, CDERR_DIALOGFAILURE, IDCANCEL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PickerWithStandIn picker(m_root.c_str(), c.chosen, c.error);
+    const INT_PTR result = RunPicker(picker, [&](HWND outer) {
+      if (!c.accept) return;  // RunModal cancels a dialog left open
+      ASSERT_TRUE(gui::SetControlPath(outer, kFolderEditId, Below("Alpha")));
+      gui::PressDialogButton(outer, IDOK);
+      EXPECT_TRUE(gui::WaitForWindowGone(outer));
+    });
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(picker.GetSelectedFolder(), c.accept ? (Below("Alpha") + "\\").c_str() : "");
+    EXPECT_EQ(picker.GetDialogError(), c.chosen ? 0 : c.error);
+    // "Posting IDCANCEL closes the dialog box and causes the dialog box
+    // function to return FALSE", also after an accepted folder.
+    EXPECT_EQ(picker.systemAnswer.chosen, FALSE);
+    EXPECT_EQ(picker.systemAnswer.error, 0u);
+  }
+}
+
 TEST_F(FolderPicker, ASecondRunWorksTheSame) {
   for (const char* name : {"Alpha", "Beta"}) {
     CSelectFolderDialog picker(m_root.c_str(), 6, nullptr);
     const INT_PTR result = RunPicker(picker, [&](HWND outer) {
-      ASSERT_TRUE(gui::SetControlText(outer, kFolderEditId, Below(name)));
+      ASSERT_TRUE(gui::SetControlPath(outer, kFolderEditId, Below(name)));
       gui::PressDialogButton(outer, IDOK);
       EXPECT_TRUE(gui::WaitForWindowGone(outer));
     });

@@ -1,7 +1,10 @@
 // The window framework on real windows (Windows build, run under Wine):
 // message-map dispatch along the chain, command routing from a dialog to the
 // application object, results that a dialog returns directly, binding of
-// controls, texts and the placement of a new dialog.
+// controls, texts and the placement of a new dialog, and the conversion of
+// the program's byte strings to and from UTF-16. Some cases hold only in a
+// session whose ANSI code page is not Windows-1252: the tests also run in a
+// Russian and a Japanese locale.
 
 #include <cstring>
 #include <string>
@@ -13,6 +16,29 @@
 #include "framework.h"
 
 namespace {
+
+// A name of letters beyond ASCII that the session's ANSI code page holds,
+// and its bytes in that code page: what a path of the user's system holds.
+struct NameInCodePage {
+  UINT codePage;
+  std::string bytes;
+  std::wstring text;
+};
+const NameInCodePage kAnsiNames[] = {
+    {1252, "Com\xE8tes", L"Com\u00E8tes"},
+    {1251, "\xCA\xEE\xEC\xE5\xF2\xFB", L"\u041A\u043E\u043C\u0435\u0442\u044B"},  // Кометы
+    {932, "\x9C\x61\x90\xAF", L"\u5F57\u661F"},  // 彗星; its first trail byte is an ASCII "a"
+};
+
+const NameInCodePage& AnsiName() {
+  for (const NameInCodePage& name : kAnsiNames) {
+    if (name.codePage == GetACP()) return name;
+  }
+  static const NameInCodePage ascii{0, "Cometes", L"Cometes"};
+  return ascii;
+}
+
+std::string AnsiPath() { return "C:\\" + AnsiName().bytes; }
 
 constexpr UINT kTemplate = 100;
 constexpr int kEdit = 101;
@@ -74,7 +100,12 @@ class CTestDialog : public CDialog {
 
   CListBox m_list;
   bool boundDuringInit = false;
+  bool unicodeWindows = false;
   std::string textReadBack;
+  std::wstring textShown;
+  std::wstring pathShown;
+  std::string pathReadBack;
+  std::wstring entryShown;
   LRESULT dragIconResult = 0;
   LRESULT helpResult = 0;
   RECT placed{};
@@ -101,11 +132,23 @@ class CTestDialog : public CDialog {
   void OnPing() { g_events.push_back("ping"); }
 
   void OnRunChecks() {
+    unicodeWindows = IsWindowUnicode(m_hWnd) && IsWindowUnicode(m_list.m_hWnd) &&
+                     IsWindowUnicode(::GetDlgItem(m_hWnd, kEdit));
     SetDlgItemText(kEdit, "Conversion termin\xE9" "e.");
+    textShown = WindowTextOf(kEdit);
     CString text;
     GetDlgItemText(kEdit, text);
     textReadBack = std::string(text.View());
-    m_list.AddString("one");
+
+    SetDlgItemText(kEdit, AnsiPath().c_str(), CodePage::kAnsi);
+    pathShown = WindowTextOf(kEdit);
+    GetDlgItemText(kEdit, text, CodePage::kAnsi);
+    pathReadBack = std::string(text.View());
+
+    m_list.AddString("Com\xE8te \x80");
+    wchar_t entry[32] = {};
+    m_list.SendMessage(LB_GETTEXT, 0, reinterpret_cast<LPARAM>(entry));
+    entryShown = entry;
     m_list.AddString("two");
     dragIconResult = SendMessage(WM_QUERYDRAGICON);
     helpResult = SendMessage(WM_COMMAND, ID_HELP);
@@ -116,6 +159,12 @@ class CTestDialog : public CDialog {
   }
 
   HCURSOR OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(static_cast<LONG_PTR>(0x1234)); }
+
+  std::wstring WindowTextOf(int id) const {
+    wchar_t text[128] = {};
+    ::GetWindowTextW(::GetDlgItem(m_hWnd, id), text, 128);
+    return text;
+  }
 
   DECLARE_MESSAGE_MAP()
 };
@@ -134,9 +183,16 @@ TEST(DialogTest, RunsModallyThroughItsMapsAndDetachesWhenItEnds) {
 
   EXPECT_TRUE(dialog.boundDuringInit);
   EXPECT_THAT(g_events, ::testing::ElementsAre("init", "ping", "app help", "list 2"));
-  // Texts travel as single bytes; a dialog returns this message's result
-  // itself instead of through DWLP_MSGRESULT.
+  // Unicode windows, the subclassed list box too, that show the program's
+  // Windows-1252 texts and its paths of the ANSI code page as written, and
+  // give them back so; a dialog returns this message's result itself
+  // instead of through DWLP_MSGRESULT.
+  EXPECT_TRUE(dialog.unicodeWindows);
+  EXPECT_EQ(dialog.textShown, L"Conversion termin\u00E9e.");
   EXPECT_EQ(dialog.textReadBack, "Conversion termin\xE9" "e.");
+  EXPECT_EQ(dialog.pathShown, L"C:\\" + AnsiName().text);
+  EXPECT_EQ(dialog.pathReadBack, AnsiPath());
+  EXPECT_EQ(dialog.entryShown, L"Com\u00E8te \u20AC");
   EXPECT_EQ(dialog.dragIconResult, 0x1234);
   EXPECT_EQ(dialog.helpResult, 0);
 
@@ -210,6 +266,51 @@ TEST(CStringTest, BuildsComparesAndHandsOutItsBuffer) {
   buffer.ReleaseBuffer(5);
   EXPECT_TRUE(buffer == "abcde");
   EXPECT_TRUE("x" + buffer + "y" == "xabcdey");
+}
+
+// The program's texts convert with Windows-1252 in every session, and
+// back; a character that code page lacks reads '?', never a look-alike.
+TEST(WideTextTest, ProgramTextsAreWindows1252Everywhere) {
+  EXPECT_EQ(ToUtf16("Pr\xE9" "c\xE9" "dent << \x80 \x9F", CodePage::kWindows1252),
+            L"Pr\u00E9c\u00E9dent << \u20AC \u0178");
+  // The five bytes that the code page leaves undefined, as Windows converts them.
+  EXPECT_EQ(ToUtf16("\x81\x8D\x8F\x90\x9D", CodePage::kWindows1252),
+            L"\u0081\u008D\u008F\u0090\u009D");
+  EXPECT_EQ(ToUtf16("", CodePage::kWindows1252), L"");
+
+  std::string every(256, '\0');
+  for (int i = 0; i < 256; ++i) every[static_cast<std::size_t>(i)] = static_cast<char>(i);
+  EXPECT_TRUE(FromUtf16(ToUtf16(every, CodePage::kWindows1252), CodePage::kWindows1252).View() ==
+              every);
+
+  EXPECT_TRUE(FromUtf16(L"\u00E9\u20AC \u0414 \u0141 \u65E5", CodePage::kWindows1252) ==
+              "\xE9\x80 ? ? ?");
+}
+
+// Bytes of the ANSI code page convert with that code page: a name of the
+// session's letters reads as written, and back.
+TEST(WideTextTest, AnsiBytesAreTheSessionsCodePage) {
+  const NameInCodePage& name = AnsiName();
+  if (name.codePage == 0) GTEST_SKIP() << "no name for the ANSI code page " << GetACP();
+  EXPECT_EQ(ToUtf16(name.bytes, CodePage::kAnsi), name.text);
+  EXPECT_TRUE(FromUtf16(name.text, CodePage::kAnsi) == name.bytes.c_str());
+}
+
+// A message names a path and the system's reason in the ANSI code page
+// inside a Windows-1252 text: each reads right.
+TEST(WideTextTest, AnsiPiecesInsideAProgramText) {
+  const NameInCodePage& name = AnsiName();
+  const std::string path = AnsiPath();
+  const std::string reason = name.bytes + " introuvable";
+  const std::string text = "Impossible de cr\xE9" "er le fichier " + path + "\\velorin.bin : " +
+                           reason + " (" + path + ")";
+  const std::wstring expected = L"Impossible de cr\u00E9" L"er le fichier C:\\" + name.text +
+                                L"\\velorin.bin : " + name.text + L" introuvable (C:\\" +
+                                name.text + L")";
+  EXPECT_EQ(ToUtf16WithAnsiPieces(text, {path, reason}), expected);
+  // Pieces that overlap, an empty one and one that is not there change nothing.
+  EXPECT_EQ(ToUtf16WithAnsiPieces(text, {"", path, "C:\\", "absent", reason}), expected);
+  EXPECT_EQ(ToUtf16WithAnsiPieces("Pr\xE9" "c\xE9" "dent", {}), L"Pr\u00E9c\u00E9dent");
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ class Browsing : public VelorinScenario {
       dialog = FindOwnedDialog(Main());
       return dialog != nullptr && WindowText(dialog) == kPickerTitle &&
              GetDlgItem(dialog, kFolderEdit) != nullptr &&
-             !ControlText(dialog, kFolderEdit).empty();
+             !ControlPath(dialog, kFolderEdit).empty();
     })) << "no folder picker appeared";
     return dialog;
   }
@@ -129,14 +129,14 @@ class Browsing : public VelorinScenario {
       EXPECT_TRUE(IsControlVisible(dialog, shown)) << "control " << shown << " is hidden";
     }
     EXPECT_FALSE(IsControlVisible(dialog, kReadOnlyBox)) << "the read-only box is shown";
-    EXPECT_EQ(ControlText(dialog, kFileNameCombo), "*.*");
+    EXPECT_EQ(ControlPath(dialog, kFileNameCombo), "*.*");
     EXPECT_EQ(FileDialogFolder(dialog), WorkFolder());
   }
 
   // The picker as the destination browse opens it: its own caption, no
   // file-type list, no file-name box, no read-only box, its folder box and
-  // label, and the folder the program runs in, in the list and in the box.
-  void ExpectThePicker(HWND picker) {
+  // label, and `folder` in the list and in the box.
+  void ExpectThePicker(HWND picker, const std::string& folder) {
     EXPECT_EQ(WindowText(picker), kPickerTitle);
     for (const int hidden : {kFileTypeLabel, kFileTypeList, kFileNameCombo, kReadOnlyBox}) {
       EXPECT_FALSE(IsControlVisible(picker, hidden)) << "control " << hidden << " is shown";
@@ -147,8 +147,8 @@ class Browsing : public VelorinScenario {
     }
     EXPECT_EQ(ControlText(picker, kFileNameLabel), "Répertoire courant:");
     EXPECT_EQ(ControlText(picker, IDOK), "OK");
-    EXPECT_EQ(FileDialogFolder(picker), WorkFolder());
-    EXPECT_EQ(ControlText(picker, kFolderEdit), WorkFolder());
+    EXPECT_EQ(FileDialogFolder(picker), folder);
+    EXPECT_EQ(ControlPath(picker, kFolderEdit), folder);
   }
 
   // Selects `name` in the dialog's list with a click and presses Open, as a
@@ -162,8 +162,8 @@ class Browsing : public VelorinScenario {
     ASSERT_TRUE(WaitFor([&] { return SelectedListViewItems(list) == std::vector<int>{index}; }))
         << name << " was not selected";
     // Selecting a file puts its name into the file-name box.
-    ASSERT_TRUE(WaitFor([&] { return ControlText(dialog, kFileNameCombo) == name; }))
-        << "the file-name box shows " << ControlText(dialog, kFileNameCombo);
+    ASSERT_TRUE(WaitFor([&] { return ControlPath(dialog, kFileNameCombo) == name; }))
+        << "the file-name box shows " << ControlPath(dialog, kFileNameCombo);
     ASSERT_TRUE(PressDialogButton(dialog, IDOK));
     ASSERT_TRUE(WaitForWindowGone(dialog)) << "the open-file dialog did not close";
     ASSERT_TRUE(Sync(Main()));
@@ -184,8 +184,8 @@ class Browsing : public VelorinScenario {
 
   // Types `path` into the file-name box and presses Open.
   void TypeFileNameAndOpen(HWND dialog, const std::string& path) {
-    ASSERT_TRUE(SetControlText(dialog, kFileNameCombo, path));
-    ASSERT_EQ(ControlText(dialog, kFileNameCombo), path);
+    ASSERT_TRUE(SetControlPath(dialog, kFileNameCombo, path));
+    ASSERT_EQ(ControlPath(dialog, kFileNameCombo), path);
     ASSERT_TRUE(PressDialogButton(dialog, IDOK));
     ASSERT_TRUE(WaitForWindowGone(dialog)) << "the open-file dialog did not close";
     ASSERT_TRUE(Sync(Main()));
@@ -209,7 +209,7 @@ class Browsing : public VelorinScenario {
 
   // Types `folder` into the picker's edit box and presses OK.
   void TypeFolderAndConfirm(HWND picker, const std::string& folder) {
-    ASSERT_TRUE(SetControlText(picker, kFolderEdit, folder));
+    ASSERT_TRUE(SetControlPath(picker, kFolderEdit, folder));
     ASSERT_TRUE(PressDialogButton(picker, IDOK));
   }
 
@@ -247,11 +247,11 @@ TEST_F(Browsing, SourceBrowseFillsTheFieldAndListsTheChosenFileOnly) {
             (std::vector<std::string>{"Bases", "Soft01Cmt.txt", "Soft02Cmt.txt"}));
   Screenshot("open-file-dialog", dialog);
   ASSERT_NO_FATAL_FAILURE(Dismiss(dialog, IDCANCEL));
-  EXPECT_EQ(ControlText(Main(), kSourcePath), "");
+  EXPECT_EQ(ControlPath(Main(), kSourcePath), "");
   EXPECT_EQ(ListBoxCount(Control(Main(), kNameList)), 0);
 
   ASSERT_NO_FATAL_FAILURE(BrowseListedSource("Soft01Cmt.txt"));
-  EXPECT_EQ(ControlText(Main(), kSourcePath), source);
+  EXPECT_EQ(ControlPath(Main(), kSourcePath), source);
   EXPECT_EQ(ListBoxItems(Control(Main(), kNameList)), names);
   ExpectStep(1);
   Screenshot("main-with-name-list");
@@ -259,16 +259,16 @@ TEST_F(Browsing, SourceBrowseFillsTheFieldAndListsTheChosenFileOnly) {
   // The same file again: its names once.
   ASSERT_NO_FATAL_FAILURE(BrowseListedSource("Soft01Cmt.txt"));
   EXPECT_EQ(ListBoxItems(Control(Main(), kNameList)), names);
-  EXPECT_EQ(ControlText(Main(), kSourcePath), source);
+  EXPECT_EQ(ControlPath(Main(), kSourcePath), source);
 
   // Another file: its names only, from the top of the list.
   ASSERT_NO_FATAL_FAILURE(BrowseListedSource("Soft02Cmt.txt"));
-  EXPECT_EQ(ControlText(Main(), kSourcePath), other);
+  EXPECT_EQ(ControlPath(Main(), kSourcePath), other);
   EXPECT_EQ(ListBoxItems(Control(Main(), kNameList)), otherNames);
   Screenshot("main-with-second-name-list");
 
   // A path typed into the field lists nothing, and leaves the list as it is.
-  ASSERT_TRUE(SetControlText(Main(), kSourcePath, source));
+  ASSERT_TRUE(SetControlPath(Main(), kSourcePath, source));
   ASSERT_TRUE(Sync(Main()));
   EXPECT_EQ(ListBoxItems(Control(Main(), kNameList)), otherNames);
   ExpectStep(1);
@@ -289,7 +289,7 @@ TEST_F(Browsing, SourceThatCannotBeOpenedIsNamedAndEmptiesTheList) {
                                   BoxIcon::Exclamation));
   ASSERT_NO_FATAL_FAILURE(Dismiss(window));
 
-  EXPECT_EQ(ControlText(Main(), kSourcePath), source);
+  EXPECT_EQ(ControlPath(Main(), kSourcePath), source);
   EXPECT_EQ(ListBoxCount(Control(Main(), kNameList)), 0);
   ExpectStep(1);
   EXPECT_TRUE(FolderEntries(WorkFolder()).empty());
@@ -322,7 +322,7 @@ TEST_F(Browsing, PathLongerThanTheBufferIsReportedNotTakenForCancel) {
   Screenshot("message-path-too-long", window);
   ASSERT_NO_FATAL_FAILURE(Dismiss(window));
 
-  EXPECT_EQ(ControlText(Main(), kSourcePath), "");
+  EXPECT_EQ(ControlPath(Main(), kSourcePath), "");
   EXPECT_EQ(ListBoxCount(Control(Main(), kNameList)), 0);
   ExpectStep(1);
 }
@@ -332,7 +332,8 @@ TEST_F(Browsing, FolderPickerIsTheReworkedOpenFileDialog) {
   ASSERT_TRUE(WriteFileBytes(WorkPath("Soft01Cmt.txt"), "not listed"));
   HWND picker = OpenPickerAtTheDestinationStep();
   ASSERT_NE(picker, nullptr);
-  ExpectThePicker(picker);
+  // It opens in the folder the program runs in.
+  ExpectThePicker(picker, WorkFolder());
   EXPECT_EQ(ListViewItems(FileListView(picker)), std::vector<std::string>{"Bases"})
       << "only the folders are listed";
 
@@ -348,22 +349,25 @@ TEST_F(Browsing, FolderPickerIsTheReworkedOpenFileDialog) {
   HWND edit = Control(picker, kFolderEdit);
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(ClassName(edit), "Edit");
+  // Unicode windows, the dialog also after the picker replaced its procedure.
+  EXPECT_TRUE(IsWindowUnicode(picker));
+  EXPECT_TRUE(IsWindowUnicode(edit));
   EXPECT_TRUE(GetWindowLongA(edit, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
   Screenshot("folder-picker", picker);
 
   // The box follows the folder shown, whatever was typed: the folder opened
   // in the list, then its parent after "up one level".
-  ASSERT_TRUE(SetControlText(picker, kFolderEdit, "typed, then replaced"));
+  ASSERT_TRUE(SetControlPath(picker, kFolderEdit, "typed, then replaced"));
   ASSERT_NO_FATAL_FAILURE(OpenListedFolder(picker, "Bases"));
-  EXPECT_TRUE(WaitFor([&] { return ControlText(picker, kFolderEdit) == WorkPath("Bases"); }))
-      << "the box shows " << ControlText(picker, kFolderEdit);
-  ASSERT_TRUE(SetControlText(picker, kFolderEdit, "typed, then replaced"));
+  EXPECT_TRUE(WaitFor([&] { return ControlPath(picker, kFolderEdit) == WorkPath("Bases"); }))
+      << "the box shows " << ControlPath(picker, kFolderEdit);
+  ASSERT_TRUE(SetControlPath(picker, kFolderEdit, "typed, then replaced"));
   ASSERT_TRUE(PostMessageA(picker, WM_COMMAND, kUpOneLevel, 0));
-  EXPECT_TRUE(WaitFor([&] { return ControlText(picker, kFolderEdit) == WorkFolder(); }))
-      << "the box shows " << ControlText(picker, kFolderEdit);
+  EXPECT_TRUE(WaitFor([&] { return ControlPath(picker, kFolderEdit) == WorkFolder(); }))
+      << "the box shows " << ControlPath(picker, kFolderEdit);
 
   ASSERT_NO_FATAL_FAILURE(Dismiss(picker, IDCANCEL));
-  EXPECT_EQ(ControlText(Main(), kDestinationFolder), "");
+  EXPECT_EQ(ControlPath(Main(), kDestinationFolder), "");
   ExpectStep(2);
 }
 
@@ -371,22 +375,23 @@ TEST_F(Browsing, NewNestedFolderIsCreatedOnYesAndGivenWithOneBackslash) {
   HWND picker = OpenPickerAtTheDestinationStep();
   ASSERT_NE(picker, nullptr);
 
-  const std::string folder = WorkPath("Orbilune\\Bases de données\\Comètes");
+  // The last level named in the session's own letters.
+  const std::string folder = WorkPath("Orbilune\\Mes bases\\" + NameInTheAnsiCodePage());
   ASSERT_NO_FATAL_FAILURE(TypeFolderAndConfirm(picker, folder));
   MessageBoxView question;
   HWND box = WaitForMessageBox(question, picker);
   ASSERT_NE(box, nullptr);
   EXPECT_TRUE(IsProgramMessageBox(
-      question, folder + "\n\nCe chemin n'existe pas. Voulez-vous le créer ?",
+      question, AsShown(folder + "\n\nCe chemin n'existe pas. Voulez-vous le créer ?", {folder}),
       {IDYES, IDNO}, BoxIcon::Question));
   Screenshot("folder-question", box);
   ASSERT_NO_FATAL_FAILURE(Dismiss(box, IDYES));
 
   ASSERT_TRUE(WaitForWindowGone(picker)) << "the picker stayed open";
   ASSERT_TRUE(Sync(Main()));
-  EXPECT_EQ(ControlText(Main(), kDestinationFolder), folder + "\\");
+  EXPECT_EQ(ControlPath(Main(), kDestinationFolder), folder + "\\");
   EXPECT_TRUE(FolderExists(WorkPath("Orbilune")));
-  EXPECT_TRUE(FolderExists(WorkPath("Orbilune\\Bases de données")));
+  EXPECT_TRUE(FolderExists(WorkPath("Orbilune\\Mes bases")));
   EXPECT_TRUE(FolderExists(folder));
   ExpectStep(2);
 }
@@ -394,7 +399,7 @@ TEST_F(Browsing, NewNestedFolderIsCreatedOnYesAndGivenWithOneBackslash) {
 TEST_F(Browsing, NoCreatesNothingAndCancelKeepsTheField) {
   const std::string typedBefore = "D:\\Orbilune";
   ASSERT_NO_FATAL_FAILURE(GoToStep(2, "Z:\\Soft01Cmt.txt", ""));
-  ASSERT_TRUE(SetControlText(Main(), kDestinationFolder, typedBefore));
+  ASSERT_TRUE(SetControlPath(Main(), kDestinationFolder, typedBefore));
   ASSERT_TRUE(PostClick(Main(), kBrowseDestination));
   HWND picker = WaitForPicker();
   ASSERT_NE(picker, nullptr);
@@ -411,12 +416,12 @@ TEST_F(Browsing, NoCreatesNothingAndCancelKeepsTheField) {
 
   ASSERT_TRUE(Sync(picker));
   EXPECT_TRUE(IsWindowVisible(picker)) << "the picker closed";
-  EXPECT_EQ(ControlText(picker, kFolderEdit), typed);
+  EXPECT_EQ(ControlPath(picker, kFolderEdit), typed);
   EXPECT_TRUE(FolderEntries(WorkFolder()).empty()) << "a folder was created";
 
   ASSERT_NO_FATAL_FAILURE(Dismiss(picker, IDCANCEL));
   ASSERT_TRUE(Sync(Main()));
-  EXPECT_EQ(ControlText(Main(), kDestinationFolder), typedBefore);
+  EXPECT_EQ(ControlPath(Main(), kDestinationFolder), typedBefore);
   ExpectStep(2);
 }
 
@@ -539,6 +544,38 @@ TEST_F(Browsing, PickersQuestionIsOwnedByThePickerWhenAnotherProgramIsActive) {
   ASSERT_NO_FATAL_FAILURE(Dismiss(picker, IDCANCEL));
 }
 
+// A folder that cannot be created (a file stands in its parent's place) is
+// named, and the picker stays open for another choice.
+TEST_F(Browsing, FolderThatCannotBeCreatedIsNamedAndThePickerStaysOpen) {
+  ASSERT_TRUE(WriteFileBytes(WorkPath("Bases"), "un fichier"));
+  const std::string folder = WorkPath("Bases\\" + NameInTheAnsiCodePage());
+  ASSERT_NO_FATAL_FAILURE(GoToStep(2, "Z:\\Soft01Cmt.txt", ""));
+  ASSERT_TRUE(PostClick(Main(), kBrowseDestination));
+  HWND picker = WaitForPicker();
+  ASSERT_NE(picker, nullptr);
+
+  ASSERT_NO_FATAL_FAILURE(TypeFolderAndConfirm(picker, folder));
+  MessageBoxView question;
+  HWND box = WaitForMessageBox(question, picker);
+  ASSERT_NE(box, nullptr);
+  ASSERT_NO_FATAL_FAILURE(Dismiss(box, IDYES));
+  MessageBoxView failure;
+  box = WaitForMessageBox(failure, picker);
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(IsProgramMessageBox(
+      failure, AsShown("Impossible de créer le répertoire:\n" + folder, {folder}), {IDOK},
+      BoxIcon::Exclamation));
+  Screenshot("folder-not-created", box);
+  ASSERT_NO_FATAL_FAILURE(Dismiss(box));
+
+  ASSERT_TRUE(Sync(picker));
+  EXPECT_TRUE(IsWindowVisible(picker)) << "the picker closed";
+  EXPECT_EQ(ControlPath(picker, kFolderEdit), folder);
+  EXPECT_EQ(FolderEntries(WorkFolder()), std::vector<std::string>{"Bases"});
+  ASSERT_NO_FATAL_FAILURE(Dismiss(picker, IDCANCEL));
+  EXPECT_EQ(ControlPath(Main(), kDestinationFolder), "");
+}
+
 TEST_F(Browsing, TwoBackslashesInARowAreRefused) {
   HWND picker = OpenPickerAtTheDestinationStep();
   ASSERT_NE(picker, nullptr);
@@ -554,24 +591,31 @@ TEST_F(Browsing, TwoBackslashesInARowAreRefused) {
 
   ASSERT_TRUE(Sync(picker));
   EXPECT_TRUE(IsWindowVisible(picker));
-  EXPECT_EQ(ControlText(picker, kFolderEdit), typed);
+  EXPECT_EQ(ControlPath(picker, kFolderEdit), typed);
   EXPECT_TRUE(FolderEntries(WorkFolder()).empty());
   ASSERT_NO_FATAL_FAILURE(Dismiss(picker, IDCANCEL));
-  EXPECT_EQ(ControlText(Main(), kDestinationFolder), "");
+  EXPECT_EQ(ControlPath(Main(), kDestinationFolder), "");
 }
 
-// The typical run: every path comes from the two dialogs.
+// The typical run: every path comes from the two dialogs. Both files lie in
+// a folder named in the session's own letters, which the program opens
+// through the ANSI code page, as it always has.
 TEST_F(Browsing, TypicalRunFromStartToEndWithoutTypingIntoTheMainWindow) {
   std::string golden;
   ASSERT_TRUE(ReadFileBytes(GoldenRecordsPath(), golden)) << GoldenRecordsPath();
 
-  const std::string source = CopySampleHere("Soft01Cmt.txt");
-  const std::string folder = WorkPath("Orbilune\\Bases");
+  const std::string named = NameInTheAnsiCodePage();
+  const std::string folder = WorkPath(named + "\\Bases");
   ASSERT_TRUE(MakeFreshFolder(folder));
+  const std::string source = CopySampleHere(named + "\\Soft01Cmt.txt");
 
   ASSERT_TRUE(Click(Main(), kNext));
-  ASSERT_NO_FATAL_FAILURE(BrowseListedSource("Soft01Cmt.txt"));
-  EXPECT_EQ(ControlText(Main(), kSourcePath), source);
+  ASSERT_TRUE(PostClick(Main(), kBrowseSource));
+  HWND dialog = WaitForFileDialog();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenListedFolder(dialog, named));
+  ASSERT_NO_FATAL_FAILURE(ChooseListedFile(dialog, "Soft01Cmt.txt"));
+  EXPECT_EQ(ControlPath(Main(), kSourcePath), source);
   EXPECT_EQ(ListBoxCount(Control(Main(), kNameList)), 33);
   ASSERT_TRUE(Click(Main(), kNext));
   ExpectStep(2);
@@ -580,16 +624,17 @@ TEST_F(Browsing, TypicalRunFromStartToEndWithoutTypingIntoTheMainWindow) {
   ASSERT_TRUE(PostClick(Main(), kBrowseDestination));
   HWND picker = WaitForPicker();
   ASSERT_NE(picker, nullptr);
-  ExpectThePicker(picker);
-  ASSERT_NO_FATAL_FAILURE(OpenListedFolder(picker, "Orbilune"));
+  // It opens where the source was chosen: the dialogs remember the last
+  // folder.
+  ExpectThePicker(picker, WorkPath(named));
   ASSERT_NO_FATAL_FAILURE(OpenListedFolder(picker, "Bases"));
-  EXPECT_TRUE(WaitFor([&] { return ControlText(picker, kFolderEdit) == folder; }))
-      << "the box shows " << ControlText(picker, kFolderEdit);
+  EXPECT_TRUE(WaitFor([&] { return ControlPath(picker, kFolderEdit) == folder; }))
+      << "the box shows " << ControlPath(picker, kFolderEdit);
   Screenshot("folder-picker-in-bases", picker);
   ASSERT_TRUE(PressDialogButton(picker, IDOK));
   ASSERT_TRUE(WaitForWindowGone(picker));
   ASSERT_TRUE(Sync(Main()));
-  EXPECT_EQ(ControlText(Main(), kDestinationFolder), folder + "\\");
+  EXPECT_EQ(ControlPath(Main(), kDestinationFolder), folder + "\\");
 
   ASSERT_TRUE(Click(Main(), kNext));
   ExpectStep(3);
@@ -602,6 +647,24 @@ TEST_F(Browsing, TypicalRunFromStartToEndWithoutTypingIntoTheMainWindow) {
 
   ASSERT_TRUE(PostClick(Main(), kOk));
   EXPECT_TRUE(Program().WaitForExit()) << "OK did not end the program";
+}
+
+// The names are Windows-1252 bytes of the source file and show as such in
+// every session: é, Š, €, Ÿ and one of the five bytes the code page leaves
+// undefined, which Windows shows as the control character U+0081.
+TEST_F(Browsing, NamesShowAsTheirWindows1252Bytes) {
+  const std::string names[] = {"C/1939 B1 V\xE4is\xE4l\xE4", "C/2025 Z9 Com\xE8te \x8A\x80\x9F",
+                               "P/2025 Y8 \x81"};
+  std::string file;
+  for (const std::string& name : names) file += name + std::string(47 - name.size(), ' ') + "x\n";
+  const std::string source = WorkPath("Accents.txt");
+  ASSERT_TRUE(WriteFileBytes(source, file));
+  ASSERT_NO_FATAL_FAILURE(GoToStep(1, "", ""));
+  ASSERT_NO_FATAL_FAILURE(BrowseTypedSource(source));
+
+  HWND list = Control(Main(), kNameList);
+  EXPECT_EQ(ListBoxItems(list), std::vector<std::string>(std::begin(names), std::end(names)));
+  Screenshot("main-with-accented-names");
 }
 
 // Not a check of speed: prints how long the preview of a large file takes,
@@ -629,7 +692,7 @@ TEST_F(Browsing, MeasureTheNamePreviewOfAHundredThousandLines) {
   HWND dialog = WaitForFileDialog();
   ASSERT_NE(dialog, nullptr);
   const int box = GetDlgItem(dialog, kFileNameEdit) != nullptr ? kFileNameEdit : kFileNameCombo;
-  ASSERT_TRUE(SetControlText(dialog, box, source));
+  ASSERT_TRUE(SetControlPath(dialog, box, source));
 
   HWND list = Control(Main(), kNameList);
   const auto pressed = std::chrono::steady_clock::now();

@@ -1,17 +1,18 @@
 // Every message box of the program shows its text whole: each message, worded
 // by the program's own functions for long French paths, shown here by the
-// system as the program shows it (MessageBoxA, the program's caption, its box
+// system as the program shows it (MessageBoxW, the program's caption, its box
 // type with the exclamation icon that the program adds to a plain box), and
 // laid out in the box's own font. CTest runs this at 96, 120, 144 and 192 DPI.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "element_file.h"
+#include "messages.h"
 #include "file_dialog_message.h"
 #include "folder_choice.h"
 #include "gui_driver.h"
@@ -57,9 +58,9 @@ std::vector<ProgramMessage> ProgramMessages() {
   std::vector<ProgramMessage> all = {
       {kEmptySourceMessage, MB_OK},
       {kEmptyDestinationMessage, MB_OK},
-      {PreviewMessage(PreviewOutcome::OpenFailed, kSource), MB_OK},
-      {PreviewMessage(PreviewOutcome::ReadFailed, kSource), MB_OK},
-      {PreviewMessage(PreviewOutcome::OpenFailed, kLongestPath), MB_OK},
+      {PreviewMessage(ReadOutcome::OpenFailed, kSource), MB_OK},
+      {PreviewMessage(ReadOutcome::ReadFailed, kSource), MB_OK},
+      {PreviewMessage(ReadOutcome::OpenFailed, kLongestPath), MB_OK},
       {FileDialogFailureMessage(kFileDialogBufferTooSmall, MAX_PATH - 1), MB_OK},
       {FileDialogFailureMessage(kFileDialogInvalidFileName, MAX_PATH - 1), MB_OK},
       {FileDialogFailureMessage(0xFFFF, MAX_PATH - 1), MB_OK},
@@ -80,9 +81,12 @@ std::vector<ProgramMessage> ProgramMessages() {
         SourceLayout::TwoLineOrbits, SourceLayout::XEphem, SourceLayout::SkymapWithBinary,
         SourceLayout::SkymapWithHtml, SourceLayout::SkymapWithBlankLines, SourceLayout::PartlySkymap,
         SourceLayout::Unknown}) {
-    all.push_back(
-        {NotSkymapQuestion(kSource, layout), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2});
+    all.push_back({NotSkymapQuestion(kSource, layout, std::nullopt),
+                   MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2});
   }
+  // With a velorin.bin to be replaced, the question says so.
+  all.push_back({NotSkymapQuestion(kSource, SourceLayout::Html, 2097152),
+                 MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2});
   RecordedFolderMessages folder;
   (void)CheckWorkingPath(kDestination, folder);
   (void)CheckWorkingPath("C:\\Orbilune\\\\Bases", folder);
@@ -104,14 +108,15 @@ std::vector<StaticTextLayout> LayOutShownBox(const ProgramMessage& message) {
     const MessageBoxView view = ReadMessageBox(box);
     if (!view.buttons.empty()) PressDialogButton(box, view.buttons.back());
   });
-  (void)MessageBoxA(nullptr, message.text.c_str(), kCaption, AsShown(message.type));
+  (void)MessageBoxW(nullptr, Windows1252ToUtf16(message.text).c_str(),
+                    Windows1252ToUtf16(kCaption).c_str(), AsShown(message.type));
   reader.join();
   return texts;
 }
 
 TEST(ProgramMessageBoxes, EveryTextShowsWhole) {
   const std::vector<ProgramMessage> messages = ProgramMessages();
-  ASSERT_EQ(messages.size(), 24u) << "a message was not worded";
+  ASSERT_EQ(messages.size(), 25u) << "a message was not worded";
   for (const ProgramMessage& message : messages) {
     SCOPED_TRACE(message.text);
     ASSERT_FALSE(message.text.empty());

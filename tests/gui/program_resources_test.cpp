@@ -295,8 +295,10 @@ TEST_F(ProgramResources, MainWindowLabelsShowWholeInTheTemplateFont) {
   const std::optional<std::string> bytes =
       m_module.Bytes(RT_DIALOG, MAKEINTRESOURCEA(kMainDialog), kFrench);
   ASSERT_TRUE(bytes);
-  HWND dialog = CreateDialogIndirectParamA(
-      GetModuleHandleA(nullptr), reinterpret_cast<const DLGTEMPLATE*>(bytes->data()), nullptr,
+  // A Unicode dialog, as the program creates it: an ANSI one would take the
+  // template's texts through the session's code page.
+  HWND dialog = CreateDialogIndirectParamW(
+      GetModuleHandleW(nullptr), reinterpret_cast<const DLGTEMPLATE*>(bytes->data()), nullptr,
       &PlainDialogProc, 0);
   ASSERT_NE(dialog, nullptr) << "error " << GetLastError();
 

@@ -101,11 +101,11 @@ void VelorinScenario::GoToStep(int step, const std::string& source, const std::s
     ASSERT_TRUE(Click(m_main, kNext));
   }
   if (step >= 2) {
-    ASSERT_TRUE(SetControlText(m_main, kSourcePath, source));
+    ASSERT_TRUE(SetControlPath(m_main, kSourcePath, source));
     ASSERT_TRUE(Click(m_main, kNext));
   }
   if (step >= 3) {
-    ASSERT_TRUE(SetControlText(m_main, kDestinationFolder, destination));
+    ASSERT_TRUE(SetControlPath(m_main, kDestinationFolder, destination));
     ASSERT_TRUE(Click(m_main, kNext));
   }
 }
@@ -130,13 +130,21 @@ void VelorinScenario::Screenshot(const std::string& name, HWND window) {
     folder = JoinPath(folder, std::to_string(ScreenDpi()) + "dpi");
     CreateDirectoryA(folder.c_str(), nullptr);
   }
-  const std::string path = JoinPath(folder, name + ".png");
+  // The runs in another code page keep theirs beside the French ones.
+  const std::string codePage = GetACP() == 1252 ? "" : "-cp" + std::to_string(GetACP());
+  const std::string path = JoinPath(folder, name + codePage + ".png");
   EXPECT_TRUE(SaveScreenshot(window != nullptr ? window : m_main, path)) << path;
 }
 
 ::testing::AssertionResult IsProgramMessageBox(const MessageBoxView& box, const std::string& text,
                                                const std::vector<int>& buttons, BoxIcon icon) {
-  if (box.text == text && box.caption == "velorin" && box.buttons == buttons && box.icon == icon) {
+  return IsProgramMessageBox(box, Windows1252ToUtf16(text), buttons, icon);
+}
+
+::testing::AssertionResult IsProgramMessageBox(const MessageBoxView& box, const std::wstring& text,
+                                               const std::vector<int>& buttons, BoxIcon icon) {
+  if (box.wideText == text && box.caption == "velorin" && box.buttons == buttons &&
+      box.icon == icon) {
     return ::testing::AssertionSuccess();
   }
   const auto list = [](const std::vector<int>& ids) {
@@ -146,8 +154,36 @@ void VelorinScenario::Screenshot(const std::string& name, HWND window) {
   };
   return ::testing::AssertionFailure()
          << "message box with caption \"" << box.caption << "\", buttons" << list(box.buttons)
-         << ", " << ToString(box.icon) << " and text \"" << box.text << "\"; expected buttons"
-         << list(buttons) << ", " << ToString(icon) << " and the text \"" << text << "\"";
+         << ", " << ToString(box.icon) << " and text \"" << box.text << "\" ("
+         << ::testing::PrintToString(box.wideText) << "); expected buttons" << list(buttons)
+         << ", " << ToString(icon) << " and the text " << ::testing::PrintToString(text);
+}
+
+std::wstring AsShown(const std::string& message, const std::vector<std::string>& ansiPieces) {
+  std::wstring shown = Windows1252ToUtf16(message);
+  for (const std::string& piece : ansiPieces) {
+    if (piece.empty()) continue;
+    const std::wstring misread = Windows1252ToUtf16(piece);
+    const std::wstring spelled = AnsiToUtf16(piece);
+    for (std::size_t at = shown.find(misread); at != std::wstring::npos;
+         at = shown.find(misread, at + spelled.size())) {
+      shown.replace(at, misread.size(), spelled);
+    }
+  }
+  return shown;
+}
+
+std::string NameInTheAnsiCodePage() {
+  switch (GetACP()) {
+    case 1252:
+      return Utf16ToAnsi(L"Com\u00E8tes");
+    case 1251:
+      return Utf16ToAnsi(L"\u041A\u043E\u043C\u0435\u0442\u044B");
+    case 932:
+      return Utf16ToAnsi(L"\u5F57\u661F");
+    default:
+      return "Cometes";
+  }
 }
 
 }  // namespace velorin::gui

@@ -41,16 +41,30 @@ std::string SampleSourcePath();   // data/Soft01Cmt-sample.txt
 std::string GoldenRecordsPath();  // tests/data/Soft01Cmt-sample.velorin.bin
 std::string VelorinExePath();
 
-// Success when `box` is one of the program's message boxes: exactly `text`,
-// the program's caption (the executable's name), exactly `buttons` and the
-// icon of its type (a box of type 0, MB_OK, shows the exclamation icon that
-// the program adds; 0x10 the stop icon; 0x24 the question icon). Used as
+// Success when `box` is one of the program's message boxes: exactly `text`
+// (a Windows-1252 text, or UTF-16 as the box must show it), the program's
+// caption (the executable's name), exactly `buttons` and the icon of its
+// type (a box of type 0, MB_OK, shows the exclamation icon that the program
+// adds; 0x10 the stop icon; 0x24 the question icon). Used as
 //   MessageBoxView box;
 //   HWND window = WaitForMessageBox(box);        // or (box, owner)
 //   EXPECT_TRUE(IsProgramMessageBox(box, text, {IDYES, IDNO}, BoxIcon::Question));
 //   Dismiss(window, IDNO);
 ::testing::AssertionResult IsProgramMessageBox(const MessageBoxView& box, const std::string& text,
                                                const std::vector<int>& buttons, BoxIcon icon);
+::testing::AssertionResult IsProgramMessageBox(const MessageBoxView& box, const std::wstring& text,
+                                               const std::vector<int>& buttons, BoxIcon icon);
+
+// What the program must show for `message`, a Windows-1252 text that names
+// `ansiPieces` (paths, the system's reasons) in the ANSI code page: each
+// piece as the system spells it, the rest as Windows-1252.
+std::wstring AsShown(const std::string& message, const std::vector<std::string>& ansiPieces);
+
+// A folder name of letters beyond ASCII that the session's ANSI code page
+// holds, in that code page ("Comètes", "Кометы", "彗星"; ASCII in another
+// code page): paths of the user's own language, which the program must
+// handle as its ANSI file functions always have.
+std::string NameInTheAnsiCodePage();
 
 // A scenario: one run of velorin.exe in a fresh working folder. A new
 // scenario is a TEST_F of VelorinScenario (or of a fixture derived from it):
@@ -88,7 +102,8 @@ class VelorinScenario : public ::testing::Test {
 
   // Saves a PNG of `window` (default: the main window) as
   // <build>/screenshots/<name>.png, or at another DPI than 96 as
-  // <build>/screenshots/<DPI>dpi/<name>.png.
+  // <build>/screenshots/<DPI>dpi/<name>.png; in another code page than
+  // Windows-1252 the name ends in its number (<name>-cp1251.png).
   void Screenshot(const std::string& name, HWND window = nullptr);
 
  private:

@@ -11,6 +11,7 @@
 #include "messages.h"
 #include "gui_driver.h"
 #include "program_resources.h"
+#include "system_error.h"
 #include "velorin_session.h"
 
 namespace velorin::gui {
@@ -26,11 +27,31 @@ struct CaseName {
   }
 };
 
+// The texts of the template, in z-order: the static labels have no ID of
+// their own.
+std::vector<std::string> ControlTexts(HWND dialog) {
+  std::vector<std::string> texts;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    const std::string text = WindowText(child);
+    if (!text.empty()) texts.push_back(text);
+  }
+  return texts;
+}
+
 TEST_F(WizardWindow, StartsAtTheIntroductionWithOnlyNextAndOkUsable) {
   EXPECT_EQ(WindowText(Main()), "Velorin");
+  EXPECT_EQ(ControlTexts(Main()),
+            (std::vector<std::string>{"OK", "Créer fichier données",
+                                      "Répertoire contenant le fichier source ASCII:",
+                                      "Répertoire contenant le fichier destination .bin:", "...",
+                                      "...", "Suivant >>", ExpectedPanelText(0), "Précédent <<"}));
+  // Unicode windows, the list box too, which the program subclasses.
+  EXPECT_TRUE(IsWindowUnicode(Main()));
+  EXPECT_TRUE(IsWindowUnicode(Control(Main(), kNameList)));
   ExpectStep(0);
-  EXPECT_EQ(ControlText(Main(), kSourcePath), "");
-  EXPECT_EQ(ControlText(Main(), kDestinationFolder), "");
+  EXPECT_EQ(ControlPath(Main(), kSourcePath), "");
+  EXPECT_EQ(ControlPath(Main(), kDestinationFolder), "");
   EXPECT_EQ(ListBoxCount(Control(Main(), kNameList)), 0);
 
   HWND focus = FocusedWindow(Main());
@@ -70,12 +91,12 @@ TEST_F(WizardWindow, NextAndPreviousSetEveryControlOfEachStep) {
   Screenshot("step1-source");
 
   // A blank is not empty: it passes the check.
-  ASSERT_TRUE(SetControlText(Main(), kSourcePath, " "));
+  ASSERT_TRUE(SetControlPath(Main(), kSourcePath, " "));
   ASSERT_TRUE(Click(Main(), kNext));
   ExpectStep(2);
   Screenshot("step2-destination");
 
-  ASSERT_TRUE(SetControlText(Main(), kDestinationFolder, "C:\\Orbilune\\Bases"));
+  ASSERT_TRUE(SetControlPath(Main(), kDestinationFolder, "C:\\Orbilune\\Bases"));
   ASSERT_TRUE(Click(Main(), kNext));
   ExpectStep(3);
   Screenshot("step3-build");
@@ -85,8 +106,8 @@ TEST_F(WizardWindow, NextAndPreviousSetEveryControlOfEachStep) {
     ExpectStep(step);
   }
   // Moving between steps clears nothing.
-  EXPECT_EQ(ControlText(Main(), kSourcePath), " ");
-  EXPECT_EQ(ControlText(Main(), kDestinationFolder), "C:\\Orbilune\\Bases");
+  EXPECT_EQ(ControlPath(Main(), kSourcePath), " ");
+  EXPECT_EQ(ControlPath(Main(), kDestinationFolder), "C:\\Orbilune\\Bases");
 
   // Forward again: the fields keep their texts, the rows are the same.
   for (int step = 1; step <= 3; ++step) {
@@ -116,14 +137,14 @@ TEST_F(WizardWindow, TabVisitsTheEnabledControlsInTemplateOrder) {
     SCOPED_TRACE("step 1");
     expectTabOrder({kSourcePath, kBrowseSource, kNext, kInstructions, kPrevious, kNameList, kOk});
   }
-  ASSERT_TRUE(SetControlText(Main(), kSourcePath, " "));
+  ASSERT_TRUE(SetControlPath(Main(), kSourcePath, " "));
   ASSERT_TRUE(Click(Main(), kNext));
   {
     SCOPED_TRACE("step 2");
     expectTabOrder({kDestinationFolder, kBrowseDestination, kNext, kInstructions, kPrevious,
                     kNameList, kOk});
   }
-  ASSERT_TRUE(SetControlText(Main(), kDestinationFolder, " "));
+  ASSERT_TRUE(SetControlPath(Main(), kDestinationFolder, " "));
   ASSERT_TRUE(Click(Main(), kNext));
   {
     SCOPED_TRACE("step 3");
@@ -184,8 +205,8 @@ const FocusMove kThereAndBack[] = {
 };
 
 TEST_F(WizardWindow, FocusStaysOnAnEnabledControlAfterEveryMoveByMouse) {
-  ASSERT_TRUE(SetControlText(Main(), kSourcePath, " "));
-  ASSERT_TRUE(SetControlText(Main(), kDestinationFolder, " "));
+  ASSERT_TRUE(SetControlPath(Main(), kSourcePath, " "));
+  ASSERT_TRUE(SetControlPath(Main(), kDestinationFolder, " "));
   for (const FocusMove& move : kThereAndBack) {
     SCOPED_TRACE("click of " + std::to_string(move.button) + " to step " +
                  std::to_string(move.step));
@@ -199,8 +220,8 @@ TEST_F(WizardWindow, FocusStaysOnAnEnabledControlAfterEveryMoveByMouse) {
 }
 
 TEST_F(WizardWindow, FocusStaysOnAnEnabledControlAfterEveryMoveByKeyboard) {
-  ASSERT_TRUE(SetControlText(Main(), kSourcePath, " "));
-  ASSERT_TRUE(SetControlText(Main(), kDestinationFolder, " "));
+  ASSERT_TRUE(SetControlPath(Main(), kSourcePath, " "));
+  ASSERT_TRUE(SetControlPath(Main(), kDestinationFolder, " "));
   for (const FocusMove& move : kThereAndBack) {
     SCOPED_TRACE("space on " + std::to_string(move.button) + " to step " +
                  std::to_string(move.step));
@@ -236,8 +257,8 @@ class FocusLostByTheMove : public VelorinScenario,
 TEST_P(FocusLostByTheMove, GoesToTheNextAction) {
   const LostFocusCase& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(GoToStep(c.step, " ", " "));
-  ASSERT_TRUE(SetControlText(Main(), kSourcePath, " "));
-  ASSERT_TRUE(SetControlText(Main(), kDestinationFolder, " "));
+  ASSERT_TRUE(SetControlPath(Main(), kSourcePath, " "));
+  ASSERT_TRUE(SetControlPath(Main(), kDestinationFolder, " "));
   ASSERT_TRUE(FocusControl(Main(), c.focused));
   ASSERT_TRUE(PostMessageA(Main(), WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED),
                            reinterpret_cast<LPARAM>(Control(Main(), c.button))));
@@ -274,7 +295,7 @@ TEST_P(EmptyFieldCheck, ShowsItsMessageAndStaysOnTheStep) {
   const EmptyFieldCase& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(GoToStep(c.step, "Z:\\nowhere\\Soft01Cmt.txt", ""));
   ExpectStep(c.step);
-  ASSERT_EQ(ControlText(Main(), c.field), "");
+  ASSERT_EQ(ControlPath(Main(), c.field), "");
 
   ASSERT_TRUE(PostClick(Main(), kNext));
   MessageBoxView box;
@@ -285,7 +306,7 @@ TEST_P(EmptyFieldCheck, ShowsItsMessageAndStaysOnTheStep) {
   ASSERT_NO_FATAL_FAILURE(Dismiss(window));
 
   ExpectStep(c.step);
-  EXPECT_EQ(ControlText(Main(), c.field), "");
+  EXPECT_EQ(ControlPath(Main(), c.field), "");
   EXPECT_EQ(FindOwnedDialog(Main()), nullptr);
 }
 
@@ -309,7 +330,7 @@ TEST_F(WizardWindow, ConversionWithTypedPathsWritesTheRecordsAndSaysSo) {
 
   for (const std::string& destination : {folder, folder + "\\"}) {
     SCOPED_TRACE(destination);
-    ASSERT_TRUE(SetControlText(Main(), kDestinationFolder, destination));
+    ASSERT_TRUE(SetControlPath(Main(), kDestinationFolder, destination));
     ASSERT_TRUE(SetControlText(Main(), kInstructions, ExpectedPanelText(3)));
     ASSERT_TRUE(Click(Main(), kCreateDataFile));
     EXPECT_EQ(FindOwnedDialog(Main()), nullptr);
@@ -357,7 +378,9 @@ class UnwritableDestination : public VelorinScenario,
 
 TEST_P(UnwritableDestination, IsReportedAndTheOldFileKept) {
   const UnwritableCase& c = GetParam();
-  const std::string folder = WorkPath("Bases");
+  // A folder named in the session's own letters: the message names it, and
+  // the system's reason, as the system spells them.
+  const std::string folder = WorkPath(NameInTheAnsiCodePage());
   const std::string target = JoinPath(folder, "velorin.bin");
   const std::string oldContent = "ancien velorin.bin";
   if (c.folderExists) {
@@ -387,8 +410,10 @@ TEST_P(UnwritableDestination, IsReportedAndTheOldFileKept) {
   report.error = c.reason;
   report.previousFileExisted = c.oldFileHeldOpen;  // the only case with a previous file
   EXPECT_TRUE(IsProgramMessageBox(
-      box, ConversionMessage(c.result, SampleSourcePath(), folder, report), {IDOK},
-      BoxIcon::Exclamation));
+      box,
+      AsShown(ConversionMessage(c.result, SampleSourcePath(), folder, report),
+              {SampleSourcePath(), folder, SystemErrorText(c.reason)}),
+      {IDOK}, BoxIcon::Exclamation));
   Screenshot(std::string("message-") + c.name, window);
   ASSERT_NO_FATAL_FAILURE(Dismiss(window));
 

@@ -19,10 +19,12 @@ namespace {
 // handlers needs, except a conversion of a very large file.
 constexpr UINT kSendTimeoutMs = 10000;
 
+// Sent with the W function: texts travel as UTF-16, untouched by any code
+// page.
 bool SendWithTimeout(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   DWORD_PTR answer = 0;
   // SMTO_ABORTIFHUNG: a program that stopped pumping messages fails at once.
-  if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG, kSendTimeoutMs,
+  if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, kSendTimeoutMs,
                            &answer)) {
     return false;
   }
@@ -30,32 +32,57 @@ bool SendWithTimeout(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LR
   return true;
 }
 
-// Unicode text in the ANSI code page, as the program's ANSI calls see it.
-std::string NarrowText(const std::wstring& wide) {
+std::wstring ToWide(UINT codePage, const std::string& bytes) {
+  if (bytes.empty()) return std::wstring();
+  const int size = static_cast<int>(bytes.size());
+  const int count = MultiByteToWideChar(codePage, 0, bytes.data(), size, nullptr, 0);
+  std::wstring text(static_cast<std::size_t>(std::max(0, count)), L'\0');
+  MultiByteToWideChar(codePage, 0, bytes.data(), size, text.data(), count);
+  return text;
+}
+
+std::string ToBytes(UINT codePage, const std::wstring& wide) {
   if (wide.empty()) return std::string();
   const int size = static_cast<int>(wide.size());
-  const int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(std::max(0, bytes)), '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide.data(), size, text.data(), bytes, nullptr, nullptr);
+  // No look-alikes for Windows-1252: a character it lacks must show as '?'.
+  const DWORD flags = codePage == 1252 ? WC_NO_BEST_FIT_CHARS : 0;
+  const int count =
+      WideCharToMultiByte(codePage, flags, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(std::max(0, count)), '\0');
+  WideCharToMultiByte(codePage, flags, wide.data(), size, text.data(), count, nullptr, nullptr);
   return text;
 }
 
 DWORD ThreadOf(HWND window) { return GetWindowThreadProcessId(window, nullptr); }
 
-bool RemoveTree(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+// With W calls throughout, so that leftovers of a session in another code
+// page, whose names this one cannot spell, go too.
+bool RemoveTreeW(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND ||
                                                       GetLastError() == ERROR_PATH_NOT_FOUND;
   // Read-only entries would refuse deletion.
   if (attributes & FILE_ATTRIBUTE_READONLY) {
-    SetFileAttributesA(path.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    SetFileAttributesW(path.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
   }
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return DeleteFileA(path.c_str()) != 0;
-  for (const std::string& name : FolderEntries(path)) {
-    if (!RemoveTree(JoinPath(path, name))) return false;
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return DeleteFileW(path.c_str()) != 0;
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = data.cFileName;
+      if (name != L"." && name != L"..") names.push_back(name);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
   }
-  return RemoveDirectoryA(path.c_str()) != 0;
+  for (const std::wstring& name : names) {
+    if (!RemoveTreeW(path + L"\\" + name)) return false;
+  }
+  return RemoveDirectoryW(path.c_str()) != 0;
 }
+
+bool RemoveTree(const std::string& path) { return RemoveTreeW(AnsiToUtf16(path)); }
 
 bool MakeFolders(const std::string& path) {
   if (FolderExists(path)) return true;
@@ -183,6 +210,13 @@ BOOL CALLBACK FindOwnedDialogProc(HWND window, LPARAM lParam) {
 }
 
 }  // namespace
+
+// --- Texts ----------------------------------------------------------------
+
+std::wstring Windows1252ToUtf16(const std::string& text) { return ToWide(1252, text); }
+std::string Utf16ToWindows1252(const std::wstring& text) { return ToBytes(1252, text); }
+std::wstring AnsiToUtf16(const std::string& bytes) { return ToWide(CP_ACP, bytes); }
+std::string Utf16ToAnsi(const std::wstring& text) { return ToBytes(CP_ACP, text); }
 
 // --- Paths and folders ------------------------------------------------------
 
@@ -318,7 +352,8 @@ void ProgramRun::Kill() {
 
 HWND FindTopWindow(DWORD processId, const char* caption) {
   HWND window = nullptr;
-  while ((window = FindWindowExA(nullptr, window, nullptr, caption)) != nullptr) {
+  const std::wstring wanted = Windows1252ToUtf16(caption);
+  while ((window = FindWindowExW(nullptr, window, nullptr, wanted.c_str())) != nullptr) {
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
     if (owner == processId && IsWindowVisible(window)) return window;
@@ -337,18 +372,20 @@ bool Sync(HWND window) {
   return SendWithTimeout(window, WM_NULL, 0, 0, ignored);
 }
 
-std::string WindowText(HWND window) {
+std::wstring WindowTextW(HWND window) {
   LRESULT length = 0;
   if (window == nullptr || !SendWithTimeout(window, WM_GETTEXTLENGTH, 0, 0, length)) return {};
-  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
   LRESULT copied = 0;
   if (!SendWithTimeout(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
-                       copied)) {
+                           copied)) {
     return {};
   }
   text.resize(static_cast<std::size_t>(std::max<LRESULT>(0, copied)));
   return text;
 }
+
+std::string WindowText(HWND window) { return Utf16ToWindows1252(WindowTextW(window)); }
 
 std::string ClassName(HWND window) {
   char name[256] = {};
@@ -360,16 +397,29 @@ HWND Control(HWND dialog, int id) { return GetDlgItem(dialog, id); }
 
 std::string ControlText(HWND dialog, int id) { return WindowText(Control(dialog, id)); }
 
+std::wstring ControlTextW(HWND dialog, int id) { return WindowTextW(Control(dialog, id)); }
+
+std::string ControlPath(HWND dialog, int id) { return Utf16ToAnsi(ControlTextW(dialog, id)); }
+
 bool IsControlEnabled(HWND dialog, int id) {
   HWND control = Control(dialog, id);
   return control != nullptr && IsWindowEnabled(control);
 }
 
 bool SetControlText(HWND dialog, int id, const std::string& text) {
+  return SetControlTextW(dialog, id, Windows1252ToUtf16(text));
+}
+
+bool SetControlPath(HWND dialog, int id, const std::string& path) {
+  return SetControlTextW(dialog, id, AnsiToUtf16(path));
+}
+
+bool SetControlTextW(HWND dialog, int id, const std::wstring& text) {
   HWND control = Control(dialog, id);
   LRESULT done = 0;
   return control != nullptr &&
-         SendWithTimeout(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), done) &&
+         SendWithTimeout(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                             done) &&
          done == TRUE;
 }
 
@@ -446,19 +496,17 @@ std::string ListBoxItem(HWND list, int index) {
       length < 0) {
     return std::string();
   }
-  // Wine hands another process's LB_GETTEXT over as the list's own Unicode
-  // text even to an ANSI sender; asking for Unicode and converting with
-  // the ANSI code page gives the bytes the program added, on Windows too.
+  // The list's own Unicode text, which the program made from its
+  // Windows-1252 bytes.
   std::wstring wide(static_cast<std::size_t>(length) + 1, L'\0');
-  DWORD_PTR copied = 0;
-  if (!SendMessageTimeoutW(list, LB_GETTEXT, static_cast<WPARAM>(index),
-                           reinterpret_cast<LPARAM>(wide.data()), SMTO_ABORTIFHUNG, kSendTimeoutMs,
-                           &copied) ||
-      static_cast<LRESULT>(copied) < 0) {
+  LRESULT copied = 0;
+  if (!SendWithTimeout(list, LB_GETTEXT, static_cast<WPARAM>(index),
+                       reinterpret_cast<LPARAM>(wide.data()), copied) ||
+      copied < 0) {
     return std::string();
   }
   wide.resize(static_cast<std::size_t>(copied));
-  return NarrowText(wide);
+  return Utf16ToWindows1252(wide);
 }
 
 std::vector<std::string> ListBoxItems(HWND list) {
@@ -557,7 +605,8 @@ MessageBoxView ReadMessageBox(HWND box) {
   MessageBoxView view;
   view.icon = MessageBoxIcon(box);
   view.caption = WindowText(box);
-  view.text = WindowText(GetDlgItem(box, 0xFFFF));
+  view.wideText = WindowTextW(GetDlgItem(box, 0xFFFF));
+  view.text = Utf16ToWindows1252(view.wideText);
   for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
     if (IsWindowVisible(child) && ClassName(child) == "Button") {
       view.buttons.push_back(GetDlgCtrlID(child));
@@ -692,16 +741,18 @@ std::vector<int> SelectedListViewItems(HWND list) {
 }
 
 std::string FileDialogFolder(HWND fileDialog) {
-  RemoteBuffer remote(fileDialog, kTextRoom);
+  // A Unicode dialog (the program's) answers CDM_GETFOLDERPATH in UTF-16,
+  // the size counted in characters.
+  RemoteBuffer remote(fileDialog, kTextRoom * sizeof(wchar_t));
   LRESULT length = 0;
-  char text[kTextRoom] = {};
+  wchar_t text[kTextRoom] = {};
   if (!remote.Ok() ||
       !SendWithTimeout(fileDialog, CDM_GETFOLDERPATH, kTextRoom, remote.At(), length) ||
       length <= 0 || !remote.Read(text, sizeof text)) {
     return std::string();
   }
-  text[kTextRoom - 1] = '\0';
-  return text;
+  text[kTextRoom - 1] = L'\0';
+  return Utf16ToAnsi(text);
 }
 
 std::vector<std::string> ComboBoxItems(HWND combo) {
@@ -714,18 +765,17 @@ std::vector<std::string> ComboBoxItems(HWND combo) {
       items.emplace_back();
       continue;
     }
-    // As for a list box, the text comes over as Unicode.
+    // As for a list box, the text is read as Unicode.
     std::wstring wide(static_cast<std::size_t>(length) + 1, L'\0');
-    DWORD_PTR copied = 0;
-    if (!SendMessageTimeoutW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i),
-                             reinterpret_cast<LPARAM>(wide.data()), SMTO_ABORTIFHUNG,
-                             kSendTimeoutMs, &copied) ||
-        static_cast<LRESULT>(copied) < 0) {
+    LRESULT copied = 0;
+    if (!SendWithTimeout(combo, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                         reinterpret_cast<LPARAM>(wide.data()), copied) ||
+        copied < 0) {
       items.emplace_back();
       continue;
     }
     wide.resize(static_cast<std::size_t>(copied));
-    items.push_back(NarrowText(wide));
+    items.push_back(Utf16ToWindows1252(wide));
   }
   return items;
 }

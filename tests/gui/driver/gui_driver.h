@@ -10,6 +10,16 @@
 // process's controls), and every message sent to the program has a time limit,
 // so a hung program fails the test instead of hanging it. Every wait is a poll
 // for a condition, bounded by a timeout.
+//
+// Texts are read and written in UTF-16 (the W messages), as the program's
+// Unicode windows hold them. The std::string forms are Windows-1252, the
+// code page of the tests' literals and of the program's own texts, converted
+// with that code page whatever the session's: "é" read back is 0xE9 on a
+// Russian or Japanese system too, and a character that code page lacks reads
+// '?'. Paths are in the session's ANSI code page, as the program's ANSI
+// file functions take them (the same bytes as Windows-1252 in a French
+// session): the path fields are read and written with ControlPath and
+// SetControlPath, and so are the folder functions below.
 
 #include <windows.h>
 
@@ -38,6 +48,15 @@ bool WaitFor(Condition&& condition, Milliseconds timeout = kWaitTimeout) {
   }
 }
 
+// --- Texts -----------------------------------------------------------------
+
+std::wstring Windows1252ToUtf16(const std::string& text);
+// A character that Windows-1252 lacks becomes '?'.
+std::string Utf16ToWindows1252(const std::wstring& text);
+// In the ANSI code page of this process (the session's).
+std::wstring AnsiToUtf16(const std::string& bytes);
+std::string Utf16ToAnsi(const std::wstring& text);
+
 // --- Paths and folders ----------------------------------------------------
 
 // `path` as a Windows program sees it: an absolute path of the Linux build
@@ -49,8 +68,8 @@ std::string WindowsPath(const std::string& path);
 std::string JoinPath(const std::string& folder, const std::string& name);
 
 // Removes `path` (file or folder with everything in it, read-only entries
-// included) if it exists, then creates it as an empty folder, parents
-// included. False when any step fails.
+// included, whatever their names) if it exists, then creates it as an empty
+// folder, parents included. False when any step fails.
 bool MakeFreshFolder(const std::string& path);
 
 // Forgets the folders that the open-file dialogs of every program of the
@@ -121,14 +140,21 @@ HWND WaitForTopWindow(DWORD processId, const char* caption, Milliseconds timeout
 bool Sync(HWND window);
 
 // The window's whole current text; "" on failure.
+std::wstring WindowTextW(HWND window);
 std::string WindowText(HWND window);
 std::string ClassName(HWND window);
 HWND Control(HWND dialog, int id);
 std::string ControlText(HWND dialog, int id);
+std::wstring ControlTextW(HWND dialog, int id);
+// The control's text as a path, in the ANSI code page.
+std::string ControlPath(HWND dialog, int id);
 // False for a missing control as well.
 bool IsControlEnabled(HWND dialog, int id);
 // Replaces the control's text, as typing would (WM_SETTEXT).
 bool SetControlText(HWND dialog, int id, const std::string& text);
+bool SetControlTextW(HWND dialog, int id, const std::wstring& text);
+// Types `path`, in the ANSI code page.
+bool SetControlPath(HWND dialog, int id, const std::string& path);
 
 // The window that has the keyboard focus in the thread of `window`; null
 // when none.
@@ -194,7 +220,8 @@ BoxIcon MessageBoxIcon(HWND box);
 
 struct MessageBoxView {
   std::string caption;
-  std::string text;         // the static text with ID 0xFFFF
+  std::string text;          // the static text with ID 0xFFFF
+  std::wstring wideText;     // the same as the box holds it
   std::vector<int> buttons;  // IDs of the visible buttons, in z-order
   BoxIcon icon = BoxIcon::Unknown;
 };
@@ -246,7 +273,8 @@ bool DoubleClickListViewItem(HWND list, int index);
 // The indexes of the selected items.
 std::vector<int> SelectedListViewItems(HWND list);
 
-// The folder the dialog shows (CDM_GETFOLDERPATH); "" when it has none.
+// The folder a Unicode open-file dialog shows (CDM_GETFOLDERPATH), in the
+// ANSI code page; "" when it has none.
 std::string FileDialogFolder(HWND fileDialog);
 
 // The entries of a combo box's list (e.g. the file-type list), in order.

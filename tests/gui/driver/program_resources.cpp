@@ -1,5 +1,7 @@
 #include "program_resources.h"
 
+#include "gui_driver.h"
+
 #include <cstring>
 #include <iterator>
 
@@ -49,7 +51,7 @@ class Reader {
     }
     std::wstring text(1, static_cast<wchar_t>(first));
     text += ReadString();
-    result.text = Windows1252(text);
+    result.text = Utf16ToWindows1252(text);
     return result;
   }
 
@@ -89,15 +91,6 @@ DialogItemTemplate ReadItem(Reader& in, bool extended) {
 }
 
 }  // namespace
-
-std::string Windows1252(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  const int size = static_cast<int>(text.size());
-  const int bytes = WideCharToMultiByte(1252, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string result(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
-  WideCharToMultiByte(1252, 0, text.data(), size, result.data(), bytes, nullptr, nullptr);
-  return result;
-}
 
 ResourceModule::ResourceModule(const std::string& path) {
   m_module = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
@@ -143,7 +136,7 @@ std::optional<DialogTemplate> ParseDialogTemplate(const std::string& bytes) {
   dialog.cy = in.Read<short>();
   dialog.menu = in.ReadNameOrOrdinal();
   dialog.windowClass = in.ReadNameOrOrdinal();
-  dialog.title = Windows1252(in.ReadString());
+  dialog.title = Utf16ToWindows1252(in.ReadString());
   if (dialog.style & DS_SETFONT) {
     dialog.pointSize = in.Read<WORD>();
     if (dialog.extended) {
@@ -151,7 +144,7 @@ std::optional<DialogTemplate> ParseDialogTemplate(const std::string& bytes) {
       dialog.italic = in.Read<BYTE>();
       dialog.charset = in.Read<BYTE>();
     }
-    dialog.typeface = Windows1252(in.ReadString());
+    dialog.typeface = Utf16ToWindows1252(in.ReadString());
   }
   for (WORD i = 0; i < count && in.Ok(); ++i) dialog.items.push_back(ReadItem(in, dialog.extended));
   if (!in.Ok()) return std::nullopt;
@@ -183,11 +176,13 @@ std::optional<std::string> VersionInfo::String(const std::string& block,
   std::string copy = bytes;
   void* value = nullptr;
   UINT length = 0;
-  const std::string path = "\\StringFileInfo\\" + block + "\\" + name;
-  if (!VerQueryValueA(copy.data(), path.c_str(), &value, &length) || value == nullptr) {
+  // The block's own UTF-16 text, in Windows-1252 whatever the session's code
+  // page (the A function would convert it with that code page).
+  const std::wstring path = Windows1252ToUtf16("\\StringFileInfo\\" + block + "\\" + name);
+  if (!VerQueryValueW(copy.data(), path.c_str(), &value, &length) || value == nullptr) {
     return std::nullopt;
   }
-  return std::string(static_cast<const char*>(value));
+  return Utf16ToWindows1252(static_cast<const wchar_t*>(value));
 }
 
 std::optional<std::vector<IconImage>> ReadIconGroup(const ResourceModule& module, WORD groupId,

@@ -135,7 +135,4 @@ struct ManifestSettings {
 };
 ManifestSettings ReadManifestSettings(const std::string& programPath);
 
-// UTF-16 text as Windows-1252 bytes (the program's texts).
-std::string Windows1252(const std::wstring& text);
-
 }  // namespace velorin::gui

@@ -1,5 +1,7 @@
 #include "text_layout.h"
 
+#include <string>
+
 #include "gui_driver.h"
 
 namespace velorin::gui {
@@ -39,8 +41,11 @@ bool LayOut(HWND control, StaticTextLayout& layout) {
   HFONT font = reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0));
   HGDIOBJ old = font != nullptr ? SelectObject(dc, font) : nullptr;
   RECT needed{0, 0, layout.control.cx, 0};
-  const int height = DrawTextA(dc, layout.text.c_str(), static_cast<int>(layout.text.size()),
-                               &needed, DrawFlagsOf(control));
+  // The text as the control holds it, in UTF-16: in another code page than
+  // Windows-1252 the A function would measure other letters.
+  const std::wstring text = WindowTextW(control);
+  const int height = DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed,
+                               DrawFlagsOf(control));
   if (old != nullptr) SelectObject(dc, old);
   ReleaseDC(control, dc);
   layout.needed = SIZE{needed.right - needed.left, needed.bottom - needed.top};
