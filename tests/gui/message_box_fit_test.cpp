@@ -116,7 +116,7 @@ std::vector<StaticTextLayout> LayOutShownBox(const ProgramMessage& message) {
 
 TEST(ProgramMessageBoxes, EveryTextShowsWhole) {
   const std::vector<ProgramMessage> messages = ProgramMessages();
-  ASSERT_EQ(messages.size(), 25u) << "a message was not worded";
+  ASSERT_EQ(messages.size(), 28u) << "a message was not worded";
   for (const ProgramMessage& message : messages) {
     SCOPED_TRACE(message.text);
     ASSERT_FALSE(message.text.empty());
