@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "columns.h"
+#include "junk_tails.h"
 #include "test_files.h"
 
 namespace velorin {
@@ -194,22 +195,14 @@ TEST(SkymapCheck, EveryLayoutIsToldInEveryShapeOfLineEnds) {
 // and single lines that no comet list holds: each makes the file no Skymap
 // file, whatever the number of comets before it.
 TEST(SkymapCheck, AJunkTailOrASignOfAnotherFileOutweighsAnyNumberOfComets) {
-  std::string goodLines;
   const std::vector<std::string> sampleLines = SampleLines();
   ASSERT_FALSE(sampleLines.empty());
-  for (std::size_t i = 0; i < 8000; ++i) goodLines += sampleLines[i % sampleLines.size()] + "\r\n";
-  std::mt19937 random(8034);
-  std::string noise(8192, '\0');
-  for (char& c : noise) {
-    c = static_cast<char>(random() & 0xFF);
-    if (c == '\x1A') c = 'z';  // Ctrl-Z would end the file there
+  const std::string goodLines = test::RepeatedLines(sampleLines, 8000);
+  std::vector<FileCase> cases;
+  for (const test::JunkTail& tail : test::JunkTails(Fixture("http-503-nginx.html"))) {
+    cases.push_back({tail.what, tail.bytes, tail.layout, 8000});
   }
-  const FileCase cases[] = {
-      {"1 MB of line feeds", std::string(1000000, '\n'), SourceLayout::SkymapWithBlankLines, 8000},
-      {"1 MB of blanks without a line end", std::string(1000000, ' '), SourceLayout::SkymapWithBlankLines, 8000},
-      {"64 KB of NUL bytes", std::string(65536, '\0'), SourceLayout::SkymapWithBinary, 8000},
-      {"8 KB of random bytes", noise, SourceLayout::SkymapWithBinary, 8000},
-      {"a server's error page", Fixture("http-503-nginx.html"), SourceLayout::SkymapWithHtml, 8000},
+  cases.insert(cases.end(), {
       {"one line of a page", "<p>Service unavailable</p>\n", SourceLayout::SkymapWithHtml, 8000},
       {"one line with a control byte", "Liste\x1b[31m\n", SourceLayout::SkymapWithBinary, 8000},
       {"one line with a vertical tab", "Liste\v\n", SourceLayout::SkymapWithBinary, 8000},
@@ -226,7 +219,7 @@ TEST(SkymapCheck, AJunkTailOrASignOfAnotherFileOutweighsAnyNumberOfComets) {
       {"160 blank lines: one in fifty", std::string(160, '\n'), SourceLayout::Skymap, 8000},
       {"165 blank lines: more than one in fifty", std::string(165, '\n'), SourceLayout::SkymapWithBlankLines,
        8000},
-  };
+  });
   for (const FileCase& c : cases) {
     SCOPED_TRACE(c.what);
     const Checked checked = CheckBytes(goodLines + c.text);

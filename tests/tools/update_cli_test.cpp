@@ -6,12 +6,12 @@
 
 #include <cstring>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "comet_record.h"
 #include "conversion_run.h"
+#include "junk_tails.h"
 #include "messages.h"
 #include "record_builder.h"
 #include "run_program.h"
@@ -144,24 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
 // What a download that went wrong leaves after 8,000 good lines: refused
 // although nearly all its lines before were comets.
 TEST(CliNotSkymap, AJunkTailAfterGoodLinesIsRefused) {
-  const std::vector<std::string> sample = SplitLines(FileText(SamplePath()));
-  std::string goodLines;
-  for (std::size_t i = 0; i < 8000; ++i) goodLines += sample[i % sample.size()] + "\r\n";
-  std::mt19937 random(8);
-  std::string noise(8192, '\0');
-  for (char& c : noise) {
-    c = static_cast<char>(random() & 0xFF);
-    if (c == '\x1A') c = 'z';  // Ctrl-Z would end the file there
-  }
-  const NotSkymapCase tails[] = {
-      {"1 MB of line feeds", std::string(1000000, '\n'), SourceLayout::SkymapWithBlankLines},
-      {"1 MB of blanks without a line end", std::string(1000000, ' '), SourceLayout::SkymapWithBlankLines},
-      {"64 KB of NUL bytes", std::string(65536, '\0'), SourceLayout::SkymapWithBinary},
-      {"8 KB of random bytes", noise, SourceLayout::SkymapWithBinary},
-      {"a server's error page", Layout("http-404.html"), SourceLayout::SkymapWithHtml},
-  };
-  for (const NotSkymapCase& tail : tails) {
-    SCOPED_TRACE(tail.label);
+  const std::string goodLines = test::RepeatedLines(SplitLines(FileText(SamplePath())), 8000);
+  for (const test::JunkTail& tail : test::JunkTails(Layout("http-404.html"))) {
+    SCOPED_TRACE(tail.what);
     const ScratchFolder scratch;
     ExpectRefused(scratch, RefusalSetup(scratch, goodLines + tail.bytes), tail.layout);
   }
