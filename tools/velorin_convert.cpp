@@ -227,8 +227,8 @@ Outcome Convert(const std::string& sourcePath, const std::string& destinationFol
   velorin::StopOnInterruption();
   // Once velorin.bin is replaced, a reader of standard output that has gone
   // must not end the program before it has said so (nor with a status that
-  // a script would take for a failure). Without it the program dies of the
-  // signal as before.
+  // a script would take for a failure). Should the system refuse, a closed
+  // pipe ends the program as it always did.
   velorin::FailWritesToAClosedPipe();
   velorin::ConversionReport report;
   const velorin::ConversionResult result =
