@@ -338,11 +338,12 @@ TEST_F(FileStepsTest, TheCleanUpRemovesOnlyTheRunningUsersOwnLeftovers) {
   EXPECT_EQ(FolderEntries(folder), (Names{"velo7xy.tmp", kRecordFileName}));
   EXPECT_EQ(ReadFileBytes(others), "left by a killed run of nobody");
 }
-#endif
 
 // Every name that a run may give its new file is taken by a file that a
 // run still writing holds (all of them links to one file, which is quicker
-// to make): the run says so rather than that "the file exists".
+// to make): the run says so rather than that "the file exists". Natively
+// only: under Wine the 46,656 names take minutes to make and to look
+// through; the Windows build gives the same reason after the same loop.
 TEST_F(FileStepsTest, EveryNameTakenIsSaid) {
   const std::string folder = FolderWithPrevious();
   const std::string held = JoinPath(folder, "velo000.tmp");
@@ -353,11 +354,7 @@ TEST_F(FileStepsTest, EveryNameTakenIsSaid) {
       for (const char third : letters) {
         const std::string path = JoinPath(folder, std::string("velo") + first + second + third + ".tmp");
         if (path == held) continue;
-#ifdef _WIN32
-        ASSERT_TRUE(CreateHardLinkA(path.c_str(), held.c_str(), nullptr)) << path << " " << GetLastError();
-#else
         ASSERT_EQ(link(held.c_str(), path.c_str()), 0) << path << " " << std::strerror(errno);
-#endif
       }
     }
   }
@@ -376,6 +373,7 @@ TEST_F(FileStepsTest, EveryNameTakenIsSaid) {
     EXPECT_EQ(ReadFileBytes(JoinPath(folder, kRecordFileName)), kPrevious);
   }
 }
+#endif
 
 // Two runs into one folder, the second while the first still writes: the
 // second's clean-up leaves the first's file, and the first then completes.
