@@ -41,6 +41,13 @@ void AppendUtf8(char32_t codePoint, std::string& out) {
   }
 }
 
+// A byte as \xHH, in lowercase hexadecimal digits.
+void AppendEscaped(std::string& out, unsigned char byte) {
+  constexpr char kHexDigits[] = "0123456789abcdef";
+  const char escape[] = {'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0x0F]};
+  out.append(escape, sizeof escape);
+}
+
 }  // namespace
 
 bool IsShownAsEscape(unsigned char byte) noexcept {
@@ -57,18 +64,81 @@ void AppendName(std::string& out, std::string_view bytes, NameForm form) {
     out.append(bytes.data(), bytes.size());
     return;
   }
-  constexpr char kHexDigits[] = "0123456789abcdef";
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '\\') {
       out += "\\\\";
     } else if (IsShownAsEscape(byte)) {
-      const char escape[] = {'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0x0F]};
-      out.append(escape, sizeof escape);
+      AppendEscaped(out, byte);
     } else {
       out += c;
     }
   }
+}
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence of two to four bytes at the
+// start of `bytes`, and its code point; 0 when none starts there.
+std::size_t Utf8SequenceAt(std::string_view bytes, char32_t& codePoint) noexcept {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                                     : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  if (length == 0 || bytes.size() < length) return 0;
+  codePoint = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(bytes[i]);
+    if ((next & 0xC0) != 0x80) return 0;
+    codePoint = (codePoint << 6) | (next & 0x3F);
+  }
+  const bool overlong = (length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000);
+  if (overlong || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return 0;
+  return length;
+}
+
+}  // namespace
+
+void AppendPath(std::string& out, std::string_view path, NameForm form) {
+  if (form == NameForm::AsStored) {
+    out.append(path.data(), path.size());
+    return;
+  }
+  while (!path.empty()) {
+    char32_t codePoint = 0;
+    const std::size_t length = Utf8SequenceAt(path, codePoint);
+    if (length != 0) {
+      // A C1 control written in UTF-8 is one to a UTF-8 terminal.
+      if (codePoint <= 0x9F) {
+        for (std::size_t i = 0; i < length; ++i) AppendEscaped(out, static_cast<unsigned char>(path[i]));
+      } else {
+        out.append(path.data(), length);
+      }
+      path.remove_prefix(length);
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(path[0]);
+#ifdef _WIN32
+    const bool separator = byte == '\\';
+#else
+    const bool separator = false;
+#endif
+    if (separator) {
+      out += '\\';
+    } else if (byte == '\\') {
+      out += "\\\\";
+    } else if (IsShownAsEscape(byte)) {
+      AppendEscaped(out, byte);
+    } else {
+      out += static_cast<char>(byte);
+    }
+    path.remove_prefix(1);
+  }
+}
+
+std::string ShownPath(std::string_view path, NameForm form) {
+  std::string shown;
+  AppendPath(shown, path, form);
+  return shown;
 }
 
 char32_t Windows1252CodePoint(unsigned char byte) noexcept { return kWindows1252.codePoints[byte]; }

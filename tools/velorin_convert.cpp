@@ -26,6 +26,7 @@
 #include "explorer_start.h"
 #include "interruption.h"
 #include "messages.h"
+#include "name_text.h"
 #include "record_diff.h"
 #include "record_file.h"
 #include "record_table.h"
@@ -53,6 +54,10 @@ enum class Outcome {
   kUsageError,   // a malformed command line: nothing was done
   kDifferent,    // --diff: the files differ
   kInterrupted,  // a conversion stopped by the user; velorin.bin untouched
+  // The conversion replaced velorin.bin, but standard output failed (a full
+  // disk, a closed pipe) and lost its report: velorin.bin is new, as after
+  // a success, and standard error says so.
+  kReplacedUnreported,
 };
 
 struct Command {
@@ -76,6 +81,7 @@ struct Command {
 int ExitStatus(Outcome outcome, const Command& command) noexcept {
   switch (outcome) {
     case Outcome::kSuccess:
+    case Outcome::kReplacedUnreported:
       return 0;
     case Outcome::kFailure:
       return command.answersAsDiff ? 2 : 1;
@@ -116,6 +122,28 @@ bool StandardOutputComplete() noexcept {
 void ReportError(std::string_view message, velorin::Utf8Pieces pieces = {}) noexcept {
   StandardOutputComplete();
   WriteErrorLine(message, pieces);
+}
+
+// A path given on the command line as the messages show it, on standard
+// error or standard output: on a terminal its control bytes are shown as a
+// name's are, so that a path cannot steer the terminal either.
+std::string OnStandardError(const std::string& path) {
+  return velorin::ShownPath(path, velorin::NameFormForStandardError());
+}
+
+std::string OnStandardOutput(const std::string& path) {
+  return velorin::ShownPath(path, velorin::NameFormForStandardOutput());
+}
+
+// `message`, made elsewhere with `path` in it, with the path as standard
+// error shows it.
+std::string WithPathShown(std::string message, const std::string& path) {
+  const std::string shown = OnStandardError(path);
+  if (path.empty() || shown == path) return message;
+  for (std::size_t at = message.find(path); at != std::string::npos; at = message.find(path, at + shown.size())) {
+    message.replace(at, path.size(), shown);
+  }
+  return message;
 }
 
 // `detail`: the argument concerned, as given.
@@ -160,7 +188,7 @@ Outcome ShowRecords(const std::string& path, velorin::RecordView& view, Standard
     case velorin::ViewOutcome::Shown:
       return Outcome::kSuccess;
     case velorin::ViewOutcome::FileProblem:
-      ReportError(problem, {path});
+      ReportError(WithPathShown(problem, path), {OnStandardError(path)});
       return Outcome::kFailure;
     case velorin::ViewOutcome::OutputFailed:
       StandardOutputComplete();
@@ -179,7 +207,8 @@ void ReportComparison(velorin::RecordFileStatus previous, const velorin::RecordC
   if (previous == velorin::RecordFileStatus::Readable) {
     velorin::WriteStandardOutput(velorin::ComparisonSummary(comparison.Counts()) + "\n");
   } else if (previous != velorin::RecordFileStatus::Absent) {
-    ReportError("Pas de comparaison avec le fichier précédent : " + problem, {recordFilePath});
+    ReportError("Pas de comparaison avec le fichier précédent : " + WithPathShown(problem, recordFilePath),
+                {OnStandardError(recordFilePath)});
   }
 }
 
@@ -189,8 +218,12 @@ void ReportConversionFailure(velorin::ConversionResult result, const std::string
                              const velorin::ConversionReport& report) noexcept {
   const std::string reason = velorin::SystemErrorText(report.error);
   const std::string leftoverReason = velorin::SystemErrorText(report.leftoverError);
-  ReportError(velorin::ConversionMessage(result, sourcePath, destinationFolder, report),
-              {sourcePath, destinationFolder, report.leftoverPath, reason, leftoverReason,
+  velorin::ConversionReport shownReport = report;
+  shownReport.leftoverPath = OnStandardError(report.leftoverPath);
+  const std::string shownSource = OnStandardError(sourcePath);
+  const std::string shownFolder = OnStandardError(destinationFolder);
+  ReportError(velorin::ConversionMessage(result, shownSource, shownFolder, shownReport),
+              {shownSource, shownFolder, shownReport.leftoverPath, reason, leftoverReason,
                report.obstacle.holders, report.programFilesFolder});
 }
 
@@ -202,7 +235,8 @@ Outcome Convert(const std::string& sourcePath, const std::string& givenFolder, b
   velorin::SystemErrorCode resolveError = 0;
   if (!velorin::ResolveDestinationFolder(givenFolder, destinationFolder, resolveError)) {
     const std::string reason = velorin::SystemErrorText(resolveError);
-    ReportError("Dossier de destination " + givenFolder + " introuvable : " + reason, {givenFolder, reason});
+    const std::string shownFolder = OnStandardError(givenFolder);
+    ReportError("Dossier de destination " + shownFolder + " introuvable : " + reason, {shownFolder, reason});
     return Outcome::kFailure;
   }
   const std::string recordFilePath = velorin::DestinationFilePath(destinationFolder);
@@ -218,14 +252,21 @@ Outcome Convert(const std::string& sourcePath, const std::string& givenFolder, b
   const bool watched = !force || previous == velorin::RecordFileStatus::Readable;
   // An interruption since the program started (its handlers came first)
   // stops the run before it replaces anything.
+  // Once velorin.bin is replaced, a reader of standard output that has gone
+  // must not end the program before it has said so (nor with a status that
+  // a script would take for a failure). Should the system refuse, a closed
+  // pipe ends the program as it always did.
+  velorin::FailWritesToAClosedPipe();
   velorin::ConversionReport report;
   const velorin::ConversionResult result =
       velorin::ConvertElementFile(sourcePath, destinationFolder, &report,
                                   &velorin::InterruptionRequested(), watched ? &checks : nullptr);
+  const std::string shownSource = OnStandardError(sourcePath);
   if (result == velorin::ConversionResult::Declined) {
-    ReportError(velorin::RefusalMessage(sourcePath, recogniser.Layout(), recordFilePath,
+    const std::string shownRecordFile = OnStandardError(recordFilePath);
+    ReportError(velorin::RefusalMessage(shownSource, recogniser.Layout(), shownRecordFile,
                                         report.previousFileExisted),
-                {sourcePath, recordFilePath});
+                {shownSource, shownRecordFile});
     return Outcome::kFailure;
   }
   if (result != velorin::ConversionResult::Completed) {
@@ -234,16 +275,20 @@ Outcome Convert(const std::string& sourcePath, const std::string& givenFolder, b
   }
   // The count of this run's records: another run may have replaced
   // velorin.bin since.
-  velorin::WriteStandardOutput(velorin::Counted(report.recordsWritten, "enregistrement écrit",
-                                                "enregistrements écrits") +
-                                   " dans " + recordFilePath + "\n",
-                               {recordFilePath});
+  const std::string written =
+      velorin::Counted(report.recordsWritten, "enregistrement écrit", "enregistrements écrits");
+  const std::string shownOnOutput = OnStandardOutput(recordFilePath);
+  velorin::WriteStandardOutput(written + " dans " + shownOnOutput + "\n", {shownOnOutput});
   ReportComparison(previous, comparison, comparisonProblem, recordFilePath);
   if (!report.virtualStoreCopy.empty()) {
-    ReportError(velorin::VirtualStoreNote(recordFilePath, report.virtualStoreCopy),
-                {recordFilePath, report.virtualStoreCopy});
+    const std::string shownRecordFile = OnStandardError(recordFilePath);
+    const std::string shownCopy = OnStandardError(report.virtualStoreCopy);
+    ReportError(velorin::VirtualStoreNote(shownRecordFile, shownCopy), {shownRecordFile, shownCopy});
   }
-  return Outcome::kSuccess;
+  if (StandardOutputComplete()) return Outcome::kSuccess;
+  const std::string shownRecordFile = OnStandardError(recordFilePath);
+  WriteErrorLine("Le fichier " + shownRecordFile + " a bien été remplacé (" + written + ").", {shownRecordFile});
+  return Outcome::kReplacedUnreported;
 }
 
 Outcome ConvertUnlessNotSkymap(const Operands& operands) { return Convert(operands[0], operands[1], false); }
@@ -258,13 +303,14 @@ Outcome CheckSource(const Operands& operands) {
     case velorin::ReadOutcome::Completed:
       break;
     case velorin::ReadOutcome::OpenFailed:
-      ReportError(velorin::OpenFailedMessage(sourcePath), {sourcePath});
+      ReportError(velorin::OpenFailedMessage(OnStandardError(sourcePath)), {OnStandardError(sourcePath)});
       return Outcome::kFailure;
     case velorin::ReadOutcome::ReadFailed:
-      ReportError(velorin::ReadFailedMessage(sourcePath), {sourcePath});
+      ReportError(velorin::ReadFailedMessage(OnStandardError(sourcePath)), {OnStandardError(sourcePath)});
       return Outcome::kFailure;
   }
-  velorin::WriteStandardOutput(velorin::CheckReport(sourcePath, recogniser), {sourcePath});
+  velorin::WriteStandardOutput(velorin::CheckReport(OnStandardOutput(sourcePath), recogniser),
+                               {OnStandardOutput(sourcePath)});
   return recogniser.IsSkymapFile() ? Outcome::kSuccess : Outcome::kFailure;
 }
 
@@ -286,14 +332,14 @@ Outcome ListNames(const Operands& operands) {
     case velorin::ReadOutcome::Completed:
       return Outcome::kSuccess;
     case velorin::ReadOutcome::OpenFailed:
-      ReportError(velorin::OpenFailedMessage(sourcePath), {sourcePath});
+      ReportError(velorin::OpenFailedMessage(OnStandardError(sourcePath)), {OnStandardError(sourcePath)});
       return Outcome::kFailure;
     case velorin::ReadOutcome::ReadFailed:
       break;
   }
   // The names before the error are out already; the outcome says that the
   // list is incomplete.
-  ReportError(velorin::ReadFailedMessage(sourcePath), {sourcePath});
+  ReportError(velorin::ReadFailedMessage(OnStandardError(sourcePath)), {OnStandardError(sourcePath)});
   return Outcome::kFailure;
 }
 
@@ -312,7 +358,7 @@ Outcome CompareRecordFiles(const Operands& operands) {
   velorin::RecordComparison comparison;
   std::string problem;
   if (comparison.LoadPrevious(operands[0], problem) != velorin::RecordFileStatus::Readable) {
-    ReportError(problem, {operands[0]});
+    ReportError(WithPathShown(problem, operands[0]), {OnStandardError(operands[0])});
     return Outcome::kFailure;
   }
   velorin::DiffView diff(comparison, velorin::NameFormForStandardOutput());
@@ -435,7 +481,9 @@ Outcome ShowHelp(const Operands&) {
       "  %s [--force] -- SOURCE DOSSIER\n"
       "\n"
       "Code de sortie : 0 en cas de succès, 1 en cas d'échec, 2 si la commande\n"
-      "est mal formée.\n%s",
+      "est mal formée. Une conversion qui a remplacé velorin.bin se termine avec\n"
+      "le code 0, même si la sortie standard ne peut plus être écrite (disque\n"
+      "plein, tube fermé) : l'erreur dit alors que velorin.bin a été remplacé.\n%s",
       kProgramName, kInterruptedExitText);
   velorin::WriteStandardOutput(help);
   return Outcome::kSuccess;
