@@ -54,9 +54,13 @@ class CliPaths : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(CliPaths, ConvertsIntoExactlyThatFolderAndNowhereElse) {
   const ScratchFolder scratch;
+  // The tree the runs may touch; the scratch folder also holds what the
+  // test captures of each run's output.
+  const std::string tree = scratch.File("arbre");
+  ASSERT_TRUE(MakeFolder(tree));
   const std::string name = GetParam().name;
-  const std::string destination = scratch.File(name);
-  const std::string sourceFolder = scratch.File(name + " source");
+  const std::string destination = JoinPath(tree, name);
+  const std::string sourceFolder = JoinPath(tree, name + " source");
   const std::string source = JoinPath(sourceFolder, name + ".txt");
   ASSERT_TRUE(MakeFolder(destination));
   ASSERT_TRUE(MakeFolder(sourceFolder));
@@ -81,7 +85,7 @@ TEST_P(CliPaths, ConvertsIntoExactlyThatFolderAndNowhereElse) {
   // Exactly these, and nothing beside them.
   Names expected{name, name + " source"};
   std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(FolderEntries(scratch.Path()), expected);
+  EXPECT_EQ(FolderEntries(tree), expected);
   EXPECT_EQ(FolderEntries(destination), Names{"velorin.bin"});
   EXPECT_EQ(FolderEntries(sourceFolder), Names{name + ".txt"});
 
@@ -90,7 +94,7 @@ TEST_P(CliPaths, ConvertsIntoExactlyThatFolderAndNowhereElse) {
   const ProgramRun failed = RunConverter({missing, destination}, scratch);
   EXPECT_EQ(failed.exitCode, 1);
   EXPECT_EQ(failed.standardError, "Erreur de l'ouverture du fichier " + AsRedirected(missing) + "\n");
-  EXPECT_EQ(FolderEntries(scratch.Path()), expected);
+  EXPECT_EQ(FolderEntries(tree), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, CliPaths,
