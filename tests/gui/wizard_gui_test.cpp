@@ -345,6 +345,57 @@ TEST_F(WizardWindow, ConversionWithTypedPathsWritesTheRecordsAndSaysSo) {
   Screenshot("step3-conversion-done");
 }
 
+// Paths in letters that no one code page holds, typed into both fields:
+// the conversion reads exactly that source and writes into exactly that
+// folder, and nothing appears anywhere else (no "Lodz" for "Łódź", no "?").
+struct TypedPathCase {
+  const char* name;    // of the instance
+  const char* folder;  // UTF-8
+};
+
+class TypedPaths : public VelorinScenario, public ::testing::WithParamInterface<TypedPathCase> {};
+
+TEST_P(TypedPaths, ConvertExactlyThatSourceIntoExactlyThatFolder) {
+  std::string golden;
+  std::string sample;
+  ASSERT_TRUE(ReadFileBytes(GoldenRecordsPath(), golden)) << GoldenRecordsPath();
+  ASSERT_TRUE(ReadFileBytes(SampleSourcePath(), sample)) << SampleSourcePath();
+  const std::string name = GetParam().folder;
+  const std::string tree = WorkPath("arbre");
+  const std::string destination = JoinPath(tree, name);
+  const std::string sourceFolder = JoinPath(tree, name + " source");
+  const std::string source = JoinPath(sourceFolder, name + ".txt");
+  ASSERT_TRUE(MakeFolder(tree));
+  ASSERT_TRUE(MakeFolder(destination));
+  ASSERT_TRUE(MakeFolder(sourceFolder));
+  ASSERT_TRUE(WriteFileBytes(source, sample));
+
+  ASSERT_NO_FATAL_FAILURE(GoToStep(3, source, destination));
+  ExpectStep(3);
+  EXPECT_EQ(ControlPath(Main(), kSourcePath), source);
+  EXPECT_EQ(ControlPath(Main(), kDestinationFolder), destination);
+  ASSERT_TRUE(Click(Main(), kCreateDataFile));
+  EXPECT_EQ(FindOwnedDialog(Main()), nullptr);
+  ExpectStep(3, std::string(kConversionCompleted));
+
+  std::string written;
+  ASSERT_TRUE(ReadFileBytes(JoinPath(destination, "velorin.bin"), written));
+  EXPECT_TRUE(written == golden) << "velorin.bin differs from the native converter's output";
+  std::vector<std::string> expected{name, name + " source"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FolderEntries(tree), expected);
+  EXPECT_EQ(FolderEntries(destination), std::vector<std::string>{"velorin.bin"});
+  EXPECT_EQ(FolderEntries(sourceFolder), std::vector<std::string>{name + ".txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Wizard, TypedPaths,
+                         ::testing::Values(TypedPathCase{"Ascii", "Bases"},
+                                           TypedPathCase{"EAcute", u8"Com\u00E8tes \u00E9t\u00E9"},
+                                           TypedPathCase{"LStroke", u8"\u0141\u00F3d\u017A"},
+                                           TypedPathCase{"Cyrillic", u8"\u0414\u043E\u043C"},
+                                           TypedPathCase{"Japanese", u8"\u65E5\u672C\u8868"}),
+                         CaseName());
+
 // The cursor the screen shows now (of whichever program has it).
 HCURSOR ShownCursor() {
   CURSORINFO info{};
