@@ -62,6 +62,13 @@ if want windows; then
   # the Windows tests run one after the other inside it.
   ctest --preset windows
   cmake --build --preset windows --target package
+  # Power cuts after velorin-convert.exe has replaced velorin.bin, on an ext4
+  # loop device that the native test program mounts (root only; about 25 s,
+  # most of it Wine's start in the test's own mount namespace).
+  cmake --preset native >/dev/null
+  cmake --build --preset native -j "$jobs" --target conversion_storage_tests
+  VELORIN_WINDOWS_CONVERTER="$PWD/build/windows/tools/velorin-convert.exe" \
+    build/native/tests/conversion/conversion_storage_tests --gtest_filter='WindowsPowerCutTest.*'
 fi
 
 if want win32; then

@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -25,6 +27,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "conversion_run.h"
 #include "emulation.h"
@@ -387,6 +392,144 @@ TEST_F(PowerCutTest, VelorinBinIsTheOldOrTheCompleteNewFile) {
       EXPECT_NE(result, ConversionResult::Completed) << "trial " << trial;
       EXPECT_TRUE(*kept == previous || *kept == complete) << "trial " << trial << ": " << found;
     }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The same cuts after a run of the Windows build's velorin-convert.exe under
+// Wine (VELORIN_WINDOWS_CONVERTER names it; the test is skipped without it).
+// Wine turns the program's FlushFileBuffers into fsync, so this shows that
+// the Windows program asks for every flush it needs, the folder's among them.
+// The Wine session (prefix, server) is started in this test's mount
+// namespace at its first run, so that Wine sees the ext4 file system
+// mounted here, and ended with the test.
+
+// Runs `arguments` with /bin/sh's `exec`, waits up to `limit`, and returns
+// its exit status (-1 when it could not run, was killed or took too long).
+int RunAndWait(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+               std::chrono::seconds limit) {
+  const pid_t child = fork();
+  if (child == 0) {
+    for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const int quiet = open("/dev/null", O_RDWR);
+    if (quiet >= 0) {
+      dup2(quiet, 0);
+      dup2(quiet, 1);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  if (child < 0) return -1;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (done < 0 || std::chrono::steady_clock::now() > deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(child, SIGKILL);
+  waitpid(child, &status, 0);
+  return -1;
+}
+
+class WindowsPowerCutTest : public PowerCutTest {
+ protected:
+  void SetUp() override {
+    const char* converter = std::getenv("VELORIN_WINDOWS_CONVERTER");
+    if (converter == nullptr || *converter == '\0') {
+      GTEST_SKIP() << "VELORIN_WINDOWS_CONVERTER does not name the Windows build's velorin-convert.exe";
+    }
+    m_converter = converter;
+    PowerCutTest::SetUp();
+    if (IsSkipped()) return;
+    m_session = m_scratch.File("wine-session");
+    ASSERT_TRUE(MakeFolder(m_session));
+  }
+  void TearDown() override {
+    if (!m_session.empty()) {
+      RunAndWait({kWineSession, "stop", m_session}, {}, std::chrono::seconds(60));
+    }
+  }
+
+  // velorin-convert.exe SOURCE FOLDER (Linux paths, seen through drive Z:);
+  // its exit status.
+  int Convert(const std::string& source, const std::string& folder) {
+    return RunAndWait({kWineRun, m_converter, "Z:" + source, "Z:" + folder},
+                      {"VELORIN_WINE_SESSION_DIR=" + m_session, "VELORIN_WINE_LINGER=600"},
+                      std::chrono::seconds(240));
+  }
+
+  // One trial as PowerCutTest::Trial, the run being the Windows program's.
+  std::optional<std::string> WindowsTrial(Cut cut, std::size_t previousRecords, std::size_t newRecords,
+                                          int& status) {
+    LoopDevice loop(m_image);
+    EXPECT_FALSE(loop.Path().empty()) << "no free loop device";
+    if (loop.Path().empty()) return std::nullopt;
+    const std::string source = Source(newRecords);
+    {
+      Mount disk(loop.Path().c_str(), m_mountPoint, "ext4", 0, "noauto_da_alloc,commit=1");
+      EXPECT_TRUE(disk.Mounted()) << disk.Error();
+      if (!disk.Mounted()) return std::nullopt;
+      EXPECT_TRUE(WriteDurably(m_mountPoint, kRecordFileName, SampleRecords(previousRecords)));
+      status = Convert(source, m_mountPoint);
+      if (cut == Cut::AfterACommit) {
+        EXPECT_TRUE(CommitTheJournal(m_mountPoint));
+      }
+      EXPECT_TRUE(CutThePower(m_mountPoint)) << "EXT4_IOC_SHUTDOWN: " << std::strerror(errno);
+      EXPECT_TRUE(disk.Unmount()) << std::strerror(errno);
+    }
+    Mount again(loop.Path().c_str(), m_mountPoint, "ext4", 0, "noauto_da_alloc,commit=1");
+    EXPECT_TRUE(again.Mounted()) << again.Error();
+    if (!again.Mounted()) return std::nullopt;
+    const std::optional<std::string> kept = ReadFileBytes(JoinPath(m_mountPoint, kRecordFileName));
+    for (const std::string& name : FolderEntries(m_mountPoint)) {
+      EXPECT_TRUE(name == kRecordFileName || name == "marker" || name == "lost+found")
+          << "left after the cut: " << name;
+    }
+    return kept;
+  }
+
+  static constexpr const char* kWineRun = VELORIN_SOURCE_DIR "/cmake/wine-run.sh";
+  static constexpr const char* kWineSession = VELORIN_SOURCE_DIR "/scripts/wine-session.sh";
+  std::string m_converter;
+  std::string m_session;
+};
+
+// Once velorin-convert.exe has said it completed, a power cut leaves the
+// complete new velorin.bin, at once or after the journal's next commit.
+TEST_F(WindowsPowerCutTest, VelorinBinIsTheNewFileOnceTheWindowsRunHasCompleted) {
+  struct Case {
+    Cut cut;
+    std::size_t previousRecords;
+    std::size_t newRecords;
+  };
+  const Case cases[] = {
+      {Cut::AfterACommit, 3, 6 * kRecordsPerBlock},
+      {Cut::AfterACommit, 6 * kRecordsPerBlock, 10},
+      {Cut::AtOnce, 3, 6 * kRecordsPerBlock},
+      {Cut::AtOnce, 6 * kRecordsPerBlock, 10},
+      {Cut::AtOnce, 100, 20 * kRecordsPerBlock},
+  };
+  int trial = 0;
+  for (const Case& c : cases) {
+    ++trial;
+    int status = -1;
+    const std::optional<std::string> kept = WindowsTrial(c.cut, c.previousRecords, c.newRecords, status);
+    const std::string complete = SampleRecords(c.newRecords);
+    const char* found = !kept                                             ? "no velorin.bin"
+                        : *kept == SampleRecords(c.previousRecords)       ? "the previous file"
+                        : *kept == complete                                ? "the complete new file"
+                        : kept->empty()                                    ? "an EMPTY file"
+                                                                           : "a DAMAGED file";
+    std::printf("[ power cut ] Windows trial %d, cut %s (%zu records replaced by %zu): exit status %d, found %s\n",
+                trial, CutName(c.cut), c.previousRecords, c.newRecords, status, found);
+    ASSERT_EQ(status, 0) << "trial " << trial << ": velorin-convert.exe did not complete";
+    ASSERT_TRUE(kept) << "trial " << trial;
+    EXPECT_TRUE(*kept == complete) << "trial " << trial << ": " << found;
   }
 }
 
