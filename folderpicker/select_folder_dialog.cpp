@@ -132,6 +132,20 @@ int LabelHeightAbove(const RECT& label, int labelTop, const RECT& folderBox) noe
   return room > 0 && room < height ? room : height;
 }
 
+// The height of a line of text in `control`'s font (tmHeight: "The height
+// (ascent + descent) of characters"); 0 when it cannot be measured.
+int LineHeight(HWND control) noexcept {
+  HDC dc = ::GetDC(control);
+  if (dc == nullptr) return 0;
+  const auto font = reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));
+  const HGDIOBJ previous = font != nullptr ? ::SelectObject(dc, font) : nullptr;
+  TEXTMETRICW metrics{};
+  const bool measured = ::GetTextMetricsW(dc, &metrics) != 0;
+  if (previous != nullptr) (void)::SelectObject(dc, previous);
+  (void)::ReleaseDC(control, dc);
+  return measured ? metrics.tmHeight : 0;
+}
+
 // The file-name box: edt1 in the dialogs of Windows 95 and NT 4; Windows
 // 2000 and later, and Wine, have the combo box cmb13 in its place.
 int FileNameBoxId(HWND outer) noexcept {
@@ -291,9 +305,22 @@ void CSelectFolderDialog::OnInitDone() noexcept {
   const RECT nameBox = ControlRect(outer, fileNameBox);
   const RECT editRect = FolderBoxRect(label, nameBox, okLeft, px);
   (void)CWnd::FromHandle(outer)->SetDlgItemText(stc3, kFolderLabel);
-  const int labelTop = label.top + px(14);
-  PlaceControl(outer, stc3, label.left, labelTop, (label.right - label.left) + px(40),
-               LabelHeightAbove(label, labelTop, editRect), 0);
+  int labelTop = label.top + px(14);
+  int labelHeight = LabelHeightAbove(label, labelTop, editRect);
+  // A dialog font taller than the one these offsets were made for (the
+  // Japanese system's) would lose the bottom of the label's text under the
+  // box: the label then starts higher, by what its line needs, and the list
+  // ends above it.
+  const int lineHeight = LineHeight(::GetDlgItem(outer, stc3));
+  if (labelHeight < lineHeight) {
+    labelTop = editRect.top - lineHeight;
+    labelHeight = lineHeight;
+    const RECT shortened = ControlRect(outer, lst1);
+    if (shortened.bottom > labelTop && labelTop > shortened.top) {
+      PlaceControl(outer, lst1, 0, 0, shortened.right - shortened.left, labelTop - shortened.top, SWP_NOMOVE);
+    }
+  }
+  PlaceControl(outer, stc3, label.left, labelTop, (label.right - label.left) + px(40), labelHeight, 0);
 
   m_pEdit = new (std::nothrow) CEdit;
   if (m_pEdit != nullptr &&
