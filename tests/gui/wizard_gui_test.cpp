@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "messages.h"
 #include "gui_driver.h"
 #include "program_resources.h"
+#include "protected_folders.h"
 #include "system_error.h"
 #include "velorin_session.h"
 
@@ -395,6 +397,50 @@ INSTANTIATE_TEST_SUITE_P(Wizard, TypedPaths,
                                            TypedPathCase{"Cyrillic", u8"\u0414\u043E\u043C"},
                                            TypedPathCase{"Japanese", u8"\u65E5\u672C\u8868"}),
                          CaseName());
+
+// A database folder under Program Files whose velorin.bin has a
+// VirtualStore copy (what Windows shows in its place to a 32-bit program
+// without a manifest): once converted, the window names both files. The
+// folders are made in the Wine prefix and removed with what they hold.
+TEST_F(WizardWindow, AVirtualStoreCopyIsNamedAfterTheConversion) {
+  namespace fs = std::filesystem;
+  std::string golden;
+  ASSERT_TRUE(ReadFileBytes(GoldenRecordsPath(), golden)) << GoldenRecordsPath();
+  const ProtectedFolders folders = SystemProtectedFolders();
+  ASSERT_FALSE(folders.programFiles.empty());
+  const std::string folder =
+      JoinPath(folders.programFiles.back(), "velorin-gui-" + std::to_string(GetCurrentProcessId()));
+  const std::string record = JoinPath(folder, "velorin.bin");
+  const std::string copy = VirtualStoreCopyOf(record, folders);
+  ASSERT_FALSE(copy.empty());
+  const fs::path copyFolder = fs::u8path(copy).parent_path();
+  struct Removed {
+    std::vector<fs::path> paths;
+    ~Removed() {
+      std::error_code ignored;
+      for (const fs::path& path : paths) fs::remove_all(path, ignored);
+    }
+  } removed{{fs::u8path(folder), copyFolder}};
+  ASSERT_TRUE(MakeFolder(folder));
+  std::error_code made;
+  fs::create_directories(copyFolder, made);
+  ASSERT_FALSE(made) << made.message();
+  ASSERT_TRUE(WriteFileBytes(copy, "ancien velorin.bin"));
+
+  ASSERT_NO_FATAL_FAILURE(GoToStep(3, SampleSourcePath(), folder));
+  ASSERT_TRUE(PostClick(Main(), kCreateDataFile));
+  MessageBoxView box;
+  HWND window = WaitForMessageBox(box);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(IsProgramMessageBox(box, AsShown(VirtualStoreNote(record, copy), {record, copy}), {IDOK},
+                                  BoxIcon::Exclamation));
+  Screenshot("message-virtualstore-copy", window);
+  ASSERT_NO_FATAL_FAILURE(Dismiss(window));
+  ExpectStep(3, std::string(kConversionCompleted));
+  std::string written;
+  ASSERT_TRUE(ReadFileBytes(record, written));
+  EXPECT_TRUE(written == golden) << written.size() << " bytes";
+}
 
 // The cursor the screen shows now (of whichever program has it).
 HCURSOR ShownCursor() {
