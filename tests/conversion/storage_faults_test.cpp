@@ -304,11 +304,15 @@ class PowerCutTest : public StorageFaultTest {
     m_mountPoint = MadeFolder("mnt");
   }
 
-  // One trial: a velorin.bin of `previousRecords` on the disk, a
+  // The conversion of a trial: converts `source` into the mount point, and
+  // says whether it cut the power itself (while writing).
+  using TrialRun = std::function<bool(const std::string& source)>;
+
+  // One trial: a velorin.bin of `previousRecords` on the disk, `run`'s
   // conversion of `newRecords` lines that replaces it, the cut, and what
   // the file system holds after it has been mounted again.
   std::optional<std::string> Trial(Cut cut, std::size_t previousRecords, std::size_t newRecords,
-                                   ConversionResult& result) {
+                                   const TrialRun& run) {
     LoopDevice loop(m_image);
     EXPECT_FALSE(loop.Path().empty()) << "no free loop device";
     if (loop.Path().empty()) return std::nullopt;
@@ -318,21 +322,13 @@ class PowerCutTest : public StorageFaultTest {
       EXPECT_TRUE(disk.Mounted()) << disk.Error();
       if (!disk.Mounted()) return std::nullopt;
       EXPECT_TRUE(WriteDurably(m_mountPoint, kRecordFileName, SampleRecords(previousRecords)));
-      RecordingFiles files;
-      bool cutDone = false;
-      if (cut == Cut::WhileWriting) {
-        files.before = [&](Step step) {
-          if (step == Step::Write && files.CountOf(Step::Write) == 2) cutDone = CutThePower(m_mountPoint);
-        };
-      }
-      ConversionReport report;
-      result = ConvertElementFileWith(files, source, m_mountPoint, report, nullptr);
+      bool cutDone = run(source);
       if (cut == Cut::AfterACommit) {
         EXPECT_TRUE(CommitTheJournal(m_mountPoint));
       }
       if (cut != Cut::WhileWriting) cutDone = CutThePower(m_mountPoint);
       EXPECT_TRUE(cutDone) << "EXT4_IOC_SHUTDOWN: " << std::strerror(errno);
-      EXPECT_TRUE(disk.Unmount());
+      EXPECT_TRUE(disk.Unmount()) << std::strerror(errno);
     }
     Mount again(loop.Path().c_str(), m_mountPoint, "ext4", 0, "noauto_da_alloc,commit=1");
     EXPECT_TRUE(again.Mounted()) << again.Error();
@@ -343,6 +339,22 @@ class PowerCutTest : public StorageFaultTest {
           << "left after the cut: " << name;
     }
     return kept;
+  }
+
+  // The conversion of this program, cut while writing when `cut` says so.
+  TrialRun InProcess(Cut cut, ConversionResult& result) {
+    return [this, cut, &result](const std::string& source) {
+      RecordingFiles files;
+      bool cutDone = false;
+      if (cut == Cut::WhileWriting) {
+        files.before = [&](Step step) {
+          if (step == Step::Write && files.CountOf(Step::Write) == 2) cutDone = CutThePower(m_mountPoint);
+        };
+      }
+      ConversionReport report;
+      result = ConvertElementFileWith(files, source, m_mountPoint, report, nullptr);
+      return cutDone;
+    };
   }
 
   std::string m_image;
@@ -373,7 +385,8 @@ TEST_F(PowerCutTest, VelorinBinIsTheOldOrTheCompleteNewFile) {
   for (const Case& c : cases) {
     ++trial;
     ConversionResult result = ConversionResult::SourceOpenFailed;
-    const std::optional<std::string> kept = Trial(c.cut, c.previousRecords, c.newRecords, result);
+    const std::optional<std::string> kept =
+        Trial(c.cut, c.previousRecords, c.newRecords, InProcess(c.cut, result));
     const std::string previous = SampleRecords(c.previousRecords);
     const std::string complete = SampleRecords(c.newRecords);
     const char* found = !kept                ? "no velorin.bin"
@@ -463,36 +476,6 @@ class WindowsPowerCutTest : public PowerCutTest {
                       std::chrono::seconds(240));
   }
 
-  // One trial as PowerCutTest::Trial, the run being the Windows program's.
-  std::optional<std::string> WindowsTrial(Cut cut, std::size_t previousRecords, std::size_t newRecords,
-                                          int& status) {
-    LoopDevice loop(m_image);
-    EXPECT_FALSE(loop.Path().empty()) << "no free loop device";
-    if (loop.Path().empty()) return std::nullopt;
-    const std::string source = Source(newRecords);
-    {
-      Mount disk(loop.Path().c_str(), m_mountPoint, "ext4", 0, "noauto_da_alloc,commit=1");
-      EXPECT_TRUE(disk.Mounted()) << disk.Error();
-      if (!disk.Mounted()) return std::nullopt;
-      EXPECT_TRUE(WriteDurably(m_mountPoint, kRecordFileName, SampleRecords(previousRecords)));
-      status = Convert(source, m_mountPoint);
-      if (cut == Cut::AfterACommit) {
-        EXPECT_TRUE(CommitTheJournal(m_mountPoint));
-      }
-      EXPECT_TRUE(CutThePower(m_mountPoint)) << "EXT4_IOC_SHUTDOWN: " << std::strerror(errno);
-      EXPECT_TRUE(disk.Unmount()) << std::strerror(errno);
-    }
-    Mount again(loop.Path().c_str(), m_mountPoint, "ext4", 0, "noauto_da_alloc,commit=1");
-    EXPECT_TRUE(again.Mounted()) << again.Error();
-    if (!again.Mounted()) return std::nullopt;
-    const std::optional<std::string> kept = ReadFileBytes(JoinPath(m_mountPoint, kRecordFileName));
-    for (const std::string& name : FolderEntries(m_mountPoint)) {
-      EXPECT_TRUE(name == kRecordFileName || name == "marker" || name == "lost+found")
-          << "left after the cut: " << name;
-    }
-    return kept;
-  }
-
   static constexpr const char* kWineRun = VELORIN_SOURCE_DIR "/cmake/wine-run.sh";
   static constexpr const char* kWineSession = VELORIN_SOURCE_DIR "/scripts/wine-session.sh";
   std::string m_converter;
@@ -518,7 +501,11 @@ TEST_F(WindowsPowerCutTest, VelorinBinIsTheNewFileOnceTheWindowsRunHasCompleted)
   for (const Case& c : cases) {
     ++trial;
     int status = -1;
-    const std::optional<std::string> kept = WindowsTrial(c.cut, c.previousRecords, c.newRecords, status);
+    const std::optional<std::string> kept =
+        Trial(c.cut, c.previousRecords, c.newRecords, [&](const std::string& source) {
+          status = Convert(source, m_mountPoint);
+          return false;
+        });
     const std::string complete = SampleRecords(c.newRecords);
     const char* found = !kept                                             ? "no velorin.bin"
                         : *kept == SampleRecords(c.previousRecords)       ? "the previous file"
