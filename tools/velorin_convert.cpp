@@ -169,13 +169,14 @@ Outcome ShowRecords(const std::string& path, velorin::RecordView& view, Standard
 // The commands.
 
 // After the count: what the new records changed, when they replaced a
-// velorin.bin that could be read.
+// velorin.bin that could be read to the end of the comparison.
 void ReportComparison(velorin::RecordFileStatus previous, const velorin::RecordComparison& comparison,
                       const std::string& problem) noexcept {
-  if (previous == velorin::RecordFileStatus::Readable) {
+  if (previous == velorin::RecordFileStatus::Readable && !comparison.Failed()) {
     velorin::WriteStandardOutput(velorin::ComparisonSummary(comparison.Counts()) + "\n");
   } else if (previous != velorin::RecordFileStatus::Absent) {
-    ReportError("Pas de comparaison avec le fichier précédent : " + problem);
+    ReportError("Pas de comparaison avec le fichier précédent : " +
+                (comparison.Failed() ? comparison.Problem() : problem));
   }
 }
 
@@ -184,12 +185,12 @@ Outcome Convert(const std::string& sourcePath, const std::string& destinationFol
   // (of the current drive on Windows): surely not what was meant.
   if (destinationFolder.empty()) return UsageError("le DOSSIER de destination est vide");
   const std::string recordFilePath = velorin::DestinationFilePath(destinationFolder);
-  // The records that the new ones replace are read first; the new ones are
-  // looked at as the conversion writes them, whatever stands at velorin.bin
-  // afterwards.
+  // The file that the new records replace is opened first (never waiting on
+  // a named pipe there); the new records are paired with its records as the
+  // conversion writes them, whatever stands at velorin.bin afterwards.
   velorin::RecordComparison comparison;
   std::string comparisonProblem;
-  const velorin::RecordFileStatus previous = comparison.LoadPrevious(recordFilePath, comparisonProblem);
+  const velorin::RecordFileStatus previous = comparison.OpenPrevious(destinationFolder, comparisonProblem);
   velorin::SkymapRecogniser recogniser;
   velorin::UpdateChecks checks(force ? nullptr : &recogniser,
                                previous == velorin::RecordFileStatus::Readable ? &comparison : nullptr);
@@ -281,15 +282,20 @@ Outcome DumpRecordFileAsCsv(const Operands& operands) {
 }
 
 Outcome CompareRecordFiles(const Operands& operands) {
-  // The previous file is read whole first; the new one is shown as it comes.
+  // The previous file is read again as the new one comes (a pipe is read
+  // whole first); the new one is shown as it comes.
   velorin::RecordComparison comparison;
   std::string problem;
-  if (comparison.LoadPrevious(operands[0], problem) != velorin::RecordFileStatus::Readable) {
+  if (comparison.OpenPreviousFile(operands[0], problem) != velorin::RecordFileStatus::Readable) {
     ReportError(problem);
     return Outcome::kFailure;
   }
   velorin::DiffView diff(comparison, velorin::NameFormForStandardOutput());
   const Outcome shown = ShowRecords(operands[1], diff, StandardOutputText::Encoding::ProgramText);
+  if (comparison.Failed()) {
+    ReportError(comparison.Problem());
+    return Outcome::kFailure;
+  }
   if (shown != Outcome::kSuccess) return shown;
   return diff.FoundDifferences() ? Outcome::kDifferent : Outcome::kSuccess;
 }

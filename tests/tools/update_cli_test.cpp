@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -16,6 +17,10 @@
 #include "run_program.h"
 #include "skymap_check.h"
 #include "test_files.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace velorin::testing {
 namespace {
@@ -228,6 +233,28 @@ TEST(CliComparison, AFileThatIsNoRecordFileIsReplacedWithoutComparison) {
                                    "pas un multiple de 129 octets.\n");
   EXPECT_EQ(FileText(recordFile).size(), 33 * kCometRecordSize);
 }
+
+#ifndef _WIN32
+// A named pipe at DEST/velorin.bin (anyone can make one in a shared folder)
+// would hold a blocking open for ever: the run goes on without a comparison
+// and says so, and its new file takes the pipe's place.
+TEST(CliComparison, ANamedPipeAtTheRecordFileNeverHoldsTheRunUp) {
+  const ScratchFolder scratch;
+  const std::string folder = scratch.File("Bases");
+  ASSERT_TRUE(MakeFolder(folder));
+  const std::string recordFile = DestinationFilePath(folder);
+  ASSERT_EQ(mkfifo(recordFile.c_str(), 0600), 0);
+  // A deadline of its own, well beyond a run of the sample (under an
+  // emulator too), far below the default.
+  const ProgramRun run = RunProgram(ConverterPath(), {SamplePath(), folder}, scratch.Path(), std::chrono::seconds(20));
+  ASSERT_FALSE(run.timedOut) << "the run waited on the named pipe";
+  EXPECT_EQ(run.exitCode, kExitSuccess) << run.standardError;
+  EXPECT_EQ(run.standardOutput, "33 enregistrements écrits dans " + recordFile + "\n");
+  EXPECT_EQ(run.standardError, "Pas de comparaison avec le fichier précédent : Le fichier " + recordFile +
+                                   " n'est pas un fichier ordinaire : c'est un tube nommé.\n");
+  EXPECT_EQ(FileText(recordFile).size(), 33 * kCometRecordSize);
+}
+#endif
 
 // ---------------------------------------------------------------------------
 // --diff.
