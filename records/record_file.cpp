@@ -27,13 +27,6 @@ std::string NotARecordFileMessage(const std::string& path, std::uint64_t size) {
          std::to_string(kCometRecordSize) + " octets.";
 }
 
-// The folder of a destination's velorin.bin, with its separator: what the
-// file is opened relative to.
-std::string FolderOfRecordFile(const std::string& destinationFolder) {
-  const std::string path = DestinationFilePath(destinationFolder);
-  return path.substr(0, path.size() - std::strlen(kRecordFileName));
-}
-
 constexpr const char* kLink = "un lien symbolique";
 constexpr const char* kPipe = "un tube nommé";
 constexpr const char* kFolder = "un dossier";
@@ -214,6 +207,13 @@ bool RecordFileReader::ReadAt(std::uint64_t offset, unsigned char* out, std::siz
 #else  // POSIX
 
 namespace {
+
+// The folder of a destination's velorin.bin, with its separator: what the
+// file is opened relative to.
+std::string FolderOfRecordFile(const std::string& destinationFolder) {
+  const std::string path = DestinationFilePath(destinationFolder);
+  return path.substr(0, path.size() - std::strlen(kRecordFileName));
+}
 
 // What a file of `mode` is when it is no regular file; null for a regular one.
 const char* NotRegularByMode(mode_t mode) noexcept {
