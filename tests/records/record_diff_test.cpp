@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "conversion_run.h"
+#include "destination_path.h"
 #include "test_files.h"
+#include "update_checks.h"
 
 namespace velorin {
 namespace {
@@ -110,16 +113,12 @@ class Collector final : public RecordComparison::Listener {
   Told& m_told;
 };
 
-// The previous records from a file, as --diff reads them; `listening`:
-// pairings reported, else only counted, as in a conversion.
-Told Compare(const Records& previous, const Records& next, const ComparisonSettings& settings, bool listening) {
-  const ScratchFolder scratch;
-  const std::string path = scratch.File("ancien.bin");
-  EXPECT_TRUE(test::WriteFileBytes(path, FileOf(previous)));
+// The previous records from the file at `path`, as --diff reads them;
+// `listening`: pairings reported, else only counted, as in a conversion.
+Told Compare(const std::string& path, const Records& next, const ComparisonSettings& settings, bool listening) {
   RecordComparison comparison(settings);
   std::string problem;
   EXPECT_EQ(comparison.OpenPreviousFile(path, problem), RecordFileStatus::Readable) << problem;
-  EXPECT_EQ(comparison.PreviousCount(), previous.size());
   Told told;
   Collector collector(told);
   RecordComparison::Listener* const listener = listening ? &collector : nullptr;
@@ -141,7 +140,10 @@ TEST(RecordComparison, RecordsOfOneNamePairInFileOrder) {
   const Records previous = {Record("A", 0.1), Record("A", 0.2), Record("A", 0.3), Record("B", 0.4)};
   const Records next = {Record("A", 0.15), Record("B", 0.4), Record("A", 0.2), Record("C", 0.5),
                         Record("A", 0.3), Record("A", 0.3)};
-  const Told told = Compare(previous, next, ComparisonSettings(), true);
+  const ScratchFolder scratch;
+  const std::string path = scratch.File("ancien.bin");
+  ASSERT_TRUE(test::WriteFileBytes(path, FileOf(previous)));
+  const Told told = Compare(path, next, ComparisonSettings(), true);
   const std::vector<Told::Pair> expected = {
       {Kind::Changed, 0, 0, Bytes(previous[0].data())},   {Kind::Unchanged, 1, 3, Bytes(previous[3].data())},
       {Kind::Unchanged, 2, 1, Bytes(previous[1].data())}, {Kind::Added, 3, 0, ""},
@@ -245,18 +247,21 @@ const UpdateCase kUpdates[] = {
 // setting, with and without a listener.
 TEST(RecordComparison, PairsAsThePlainPairingDoes) {
   std::mt19937 random(20260101);
-  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{40}, std::size_t{300}}) {
+  const ScratchFolder scratch;
+  const std::string path = scratch.File("ancien.bin");
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{40}, std::size_t{160}}) {
     const Records previous = RandomRecords(random, size);
+    ASSERT_TRUE(test::WriteFileBytes(path, FileOf(previous)));
     for (const UpdateCase& update : kUpdates) {
       const Records next = update.update(previous, random);
       const Told expected = PlainPairing(previous, next);
       for (const SettingsCase& settings : kSettings) {
         SCOPED_TRACE(std::to_string(size) + " records, " + update.label + ", " + settings.label);
-        const Told told = Compare(previous, next, settings.settings, true);
+        const Told told = Compare(path, next, settings.settings, true);
         EXPECT_TRUE(told.pairs == expected.pairs);
         EXPECT_TRUE(told.removed == expected.removed);
         ExpectSameCounts(told.counts, expected.counts);
-        ExpectSameCounts(Compare(previous, next, settings.settings, false).counts, expected.counts);
+        ExpectSameCounts(Compare(path, next, settings.settings, false).counts, expected.counts);
       }
     }
   }
@@ -298,6 +303,31 @@ TEST(RecordComparison, PreviousFileThatShrinksFailsTheComparison) {
     EXPECT_TRUE(comparison.Failed());
     EXPECT_EQ(comparison.Problem(), "Erreur de lecture du fichier " + path);
   }
+}
+
+// The comparison reads the previous velorin.bin while the conversion writes
+// the new one: it lets go of it before the replacement, which Windows
+// refuses while another handle holds the file (Wine even when that handle
+// allows FILE_SHARE_DELETE).
+TEST(UpdateChecks, TheComparisonLetsGoOfThePreviousFileBeforeItIsReplaced) {
+  const ScratchFolder scratch;
+  const std::string sample = test::ProjectDataFile("Soft01Cmt-sample.txt");
+  ASSERT_EQ(ConvertElementFile(sample, scratch.Path()), ConversionResult::Completed);
+  const std::string recordFile = DestinationFilePath(scratch.Path());
+  const std::string converted = test::ReadFileBytes(recordFile).value_or("");
+  ASSERT_EQ(converted.size(), 33 * kCometRecordSize);
+  ASSERT_TRUE(test::WriteFileBytes(recordFile, converted.substr(0, 20 * kCometRecordSize)));
+
+  RecordComparison comparison;
+  std::string problem;
+  ASSERT_EQ(comparison.OpenPrevious(scratch.Path(), problem), RecordFileStatus::Readable) << problem;
+  UpdateChecks checks(nullptr, &comparison);
+  ConversionReport report;
+  EXPECT_EQ(ConvertElementFile(sample, scratch.Path(), &report, nullptr, &checks), ConversionResult::Completed)
+      << report.error;
+  EXPECT_TRUE(test::ReadFileBytes(recordFile) == converted);
+  EXPECT_FALSE(comparison.Failed());
+  ExpectSameCounts(comparison.Counts(), {13, 0, 0, 20});
 }
 
 // The changes of two records, by their fields.

@@ -1,8 +1,7 @@
 // RecordFileReader on a regular file that changes while it is read: the
 // records end where the file was measured, and a file that has become
 // shorter or longer by then is a read failure, not a shorter or a cut list.
-// The velorin.bin of a destination folder: only a regular file is read, and
-// a conversion replaces it while it is open.
+// The velorin.bin of a destination folder: only a regular file is read.
 
 #include "record_file.h"
 
@@ -12,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "conversion_run.h"
 #include "destination_path.h"
 #include "test_files.h"
 
@@ -131,29 +129,6 @@ TEST(RecordFileReader, VelorinBinOfADestinationFolderIsReadOnlyWhenARegularFile)
   // A folder that does not exist holds no velorin.bin.
   const ScratchFolder scratch;
   EXPECT_EQ(RecordFileReader(InDestinationFolder{}, scratch.File("absent")).Status(), RecordFileStatus::Absent);
-}
-
-// The comparison reads the previous velorin.bin while the conversion
-// writes its replacement: holding it open must not keep the conversion
-// from replacing it (Windows refuses to replace a file open without
-// FILE_SHARE_DELETE).
-TEST(RecordFileReader, VelorinBinOpenInADestinationFolderIsStillReplaced) {
-  const ScratchFolder scratch;
-  const std::string recordFile = DestinationFilePath(scratch.Path());
-  ASSERT_TRUE(WriteFileBytes(recordFile, RecordsOf(kRecords)));
-  RecordFileReader reader(InDestinationFolder{}, scratch.Path());
-  ASSERT_EQ(reader.Status(), RecordFileStatus::Readable);
-  CometRecordBytes record{};
-  ASSERT_TRUE(reader.Next(record));
-
-  ConversionReport report;
-  EXPECT_EQ(ConvertElementFile(test::ProjectDataFile("Soft01Cmt-sample.txt"), scratch.Path(), &report),
-            ConversionResult::Completed)
-      << report.error;
-  EXPECT_EQ(test::ReadFileBytes(recordFile).value_or("").size(), 33 * kCometRecordSize);
-  // The open file is still the previous one, whose records go on.
-  ASSERT_TRUE(reader.ReadRecordsAt(kRecords - 1, &record, 1));
-  EXPECT_EQ(std::string(record.begin(), record.end()), RecordsOf(kRecords).substr((kRecords - 1) * kCometRecordSize));
 }
 
 }  // namespace
