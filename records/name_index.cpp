@@ -10,6 +10,10 @@ namespace {
 // Buckets this small are searched and sorted entry by entry.
 constexpr std::size_t kSmallBucket = 8;
 
+// The directory's line of a hash some records ahead is asked for early, so
+// that the waits for memory overlap.
+constexpr std::size_t kAhead = 16;
+
 void InsertionSort(std::uint64_t* first, std::uint64_t* last) noexcept {
   for (std::uint64_t* i = first + 1; i < last; ++i) {
     const std::uint64_t value = *i;
@@ -34,7 +38,12 @@ bool NameIndex::Allocate(std::uint64_t count) noexcept {
   return m_entries != nullptr && m_directory != nullptr;
 }
 
-void NameIndex::Count(std::uint64_t hash) noexcept { ++m_directory[Bucket(hash & kHashMask)]; }
+void NameIndex::Count(const std::uint64_t* hashes, std::size_t count) noexcept {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) __builtin_prefetch(&m_directory[Bucket(hashes[i + kAhead] & kHashMask)], 1);
+    ++m_directory[Bucket(hashes[i] & kHashMask)];
+  }
+}
 
 void NameIndex::Arrange() noexcept {
   // Each bucket's end; placing counts each back down to its start.
@@ -47,10 +56,18 @@ void NameIndex::Arrange() noexcept {
   m_directory[buckets] = end;
 }
 
-void NameIndex::Place(std::uint64_t hash, std::uint64_t place) noexcept {
-  hash &= kHashMask;
-  const std::uint32_t at = --m_directory[Bucket(hash)];
-  m_entries[at] = (hash << (kValueBits + 1)) | place;
+void NameIndex::Place(const std::uint64_t* hashes, std::uint64_t firstPlace, std::size_t count) noexcept {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) __builtin_prefetch(&m_directory[Bucket(hashes[i + kAhead] & kHashMask)], 1);
+    // The entry's line once its bucket's line has come.
+    if (i + kAhead / 2 < count) {
+      const std::uint32_t next = m_directory[Bucket(hashes[i + kAhead / 2] & kHashMask)];
+      if (next > 0) __builtin_prefetch(&m_entries[next - 1], 1);
+    }
+    const std::uint64_t hash = hashes[i] & kHashMask;
+    const std::uint32_t at = --m_directory[Bucket(hash)];
+    m_entries[at] = (hash << (kValueBits + 1)) | (firstPlace + i);
+  }
 }
 
 void NameIndex::Sort() noexcept {
@@ -89,6 +106,15 @@ std::size_t NameIndex::FindGroup(std::uint64_t hash) const noexcept {
         m_entries.get());
   }
   return at < last && HashOf(m_entries[at]) == hash ? at : kNone;
+}
+
+void NameIndex::PrefetchDirectory(std::uint64_t hash) const noexcept {
+  __builtin_prefetch(&m_directory[Bucket(hash & kHashMask)]);
+}
+
+void NameIndex::PrefetchEntries(std::uint64_t hash) const noexcept {
+  const std::size_t first = m_directory[Bucket(hash & kHashMask)];
+  if (first < m_count) __builtin_prefetch(&m_entries[first], 1);
 }
 
 bool NameIndex::TakeNext(std::size_t group, std::size_t& entry, std::uint64_t& place) noexcept {

@@ -33,17 +33,19 @@ class NameIndex {
   // No group, no entry.
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-  // Building, in this order: Allocate for `count` records, Count the hash of
-  // each, Arrange, Place each record with its hash and its place in the
-  // previous file, then Sort (each record counted and placed once, in any
-  // order).
+  // Building, in this order: Allocate for `count` records, Count the hashes
+  // of all, Arrange, Place every record with its hash and its place in the
+  // previous file, then Sort (each record counted and placed once, a run of
+  // them at a time, in any order).
 
   // Memory for `count` records (at most kMaxRecords); false when there is
   // none. Never throws.
   bool Allocate(std::uint64_t count) noexcept;
-  void Count(std::uint64_t hash) noexcept;
+  void Count(const std::uint64_t* hashes, std::size_t count) noexcept;
   void Arrange() noexcept;
-  void Place(std::uint64_t hash, std::uint64_t place) noexcept;
+  // Records `firstPlace` to `firstPlace + count - 1`, of hashes[0] to
+  // hashes[count - 1].
+  void Place(const std::uint64_t* hashes, std::uint64_t firstPlace, std::size_t count) noexcept;
   void Sort() noexcept;
 
   // The memory the index holds, in bytes.
@@ -51,6 +53,11 @@ class NameIndex {
 
   // The first entry of the group of `hash`, or kNone.
   std::size_t FindGroup(std::uint64_t hash) const noexcept;
+  // Hints that FindGroup(hash) comes soon: first the directory's line of
+  // `hash`, a little later (once that line has come) its entries. Lookups
+  // of many hashes overlap their waits for memory so.
+  void PrefetchDirectory(std::uint64_t hash) const noexcept;
+  void PrefetchEntries(std::uint64_t hash) const noexcept;
 
   // A group that is not collided: takes its first entry not yet taken and
   // sets `entry` to it and `place` to its record's place; false when every

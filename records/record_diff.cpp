@@ -15,10 +15,11 @@ namespace {
 
 // A batch takes this much memory and a little per previous record not yet
 // taken: with the index's 10 bytes at most, a replacement stays within 16
-// MiB plus 16 bytes per previous record, the program and its buffers
-// included.
-constexpr std::size_t kBatchBaseBytes = std::size_t{6} << 20;
-constexpr std::size_t kBatchBytesPerPrevious = 5;
+// MiB plus 16 bytes per previous record, the program (about 3 MiB) and its
+// buffers included. The larger the batch, the fewer passes over the
+// previous file.
+constexpr std::size_t kBatchBaseBytes = std::size_t{8} << 20;
+constexpr std::size_t kBatchBytesPerPrevious = 6;
 
 // A pipe's records are read this many at a time.
 constexpr std::size_t kRecordsPerPipeRead = 8192;
@@ -108,8 +109,10 @@ struct RecordComparison::Batch {
     order.reset(new (std::nothrow) std::uint32_t[slots]);
     states.reset(new (std::nothrow) State[slots]);
     blockStarts.reset(new (std::nothrow) std::uint32_t[blocks + 1]);
+    blockLowest.reset(new (std::nothrow) std::uint32_t[blocks]);
+    blockHighest.reset(new (std::nothrow) std::uint32_t[blocks]);
     blockCount = blocks;
-    return records && entries && places && order && states && blockStarts;
+    return records && entries && places && order && states && blockStarts && blockLowest && blockHighest;
   }
 
   std::size_t capacity = 0;
@@ -120,7 +123,11 @@ struct RecordComparison::Batch {
   std::unique_ptr<std::uint32_t[]> places;   // its previous record's number
   std::unique_ptr<std::uint32_t[]> order;    // the tentative slots, by block of their partner
   std::unique_ptr<State[]> states;
+  // By block of the previous file: where its slots begin in `order`, and
+  // the lowest and highest previous record they take.
   std::unique_ptr<std::uint32_t[]> blockStarts;
+  std::unique_ptr<std::uint32_t[]> blockLowest;
+  std::unique_ptr<std::uint32_t[]> blockHighest;
   std::size_t blockCount = 0;
 };
 
@@ -377,6 +384,8 @@ bool RecordComparison::LeaveStep() {
 
 bool RecordComparison::BuildIndex(std::uint64_t first) {
   if (!m_index.Allocate(m_previousCount - first)) return Fail(OutOfMemoryMessage(m_path));
+  const std::unique_ptr<std::uint64_t[]> hashes(new (std::nothrow) std::uint64_t[m_settings.blockRecords]);
+  if (!hashes) return Fail(OutOfMemoryMessage(m_path));
   // Two passes over the records, a block at a time: one counts the hashes
   // of each bucket, the other places the records (rather than hold each
   // record's hash in between).
@@ -386,13 +395,11 @@ bool RecordComparison::BuildIndex(std::uint64_t first) {
           static_cast<std::size_t>(std::min<std::uint64_t>(m_settings.blockRecords, m_previousCount - at));
       const CometRecordBytes* const records = PreviousRecords(at, count);
       if (records == nullptr) return false;
-      for (std::size_t i = 0; i < count; ++i) {
-        const std::uint64_t hash = HashOfName(records[i].data());
-        if (placing) {
-          m_index.Place(hash, at + i);
-        } else {
-          m_index.Count(hash);
-        }
+      for (std::size_t i = 0; i < count; ++i) hashes[i] = HashOfName(records[i].data());
+      if (placing) {
+        m_index.Place(hashes.get(), at, count);
+      } else {
+        m_index.Count(hashes.get(), count);
       }
       at += count;
     }
@@ -427,27 +434,45 @@ bool RecordComparison::PairBatch(Listener* listener) {
 
 void RecordComparison::TakeTentatively() {
   Batch& batch = *m_batch;
-  for (std::size_t slot = 0; slot < batch.used; ++slot) {
-    batch.entries[slot] = Batch::kNoEntry;
-    const std::size_t group = m_index.FindGroup(HashOfName(batch.records[slot].data()));
-    if (group == NameIndex::kNone) {
-      // No previous record of this hash, so none of this name: surely new.
-      batch.states[slot] = Batch::State::Added;
-      continue;
+  // Each lookup waits for memory twice (the directory, then the entries):
+  // the hashes of the slots ahead are computed and their lines asked for
+  // early, so that the waits overlap.
+  constexpr std::size_t kAhead = 16;
+  std::uint64_t hashes[kAhead];
+  for (std::size_t step = 0; step < batch.used + kAhead; ++step) {
+    // Slot step - kAhead is taken before its place in the ring goes to slot
+    // step.
+    if (step >= kAhead) TakeTentatively(step - kAhead, hashes[step % kAhead]);
+    if (step < batch.used) {
+      hashes[step % kAhead] = HashOfName(batch.records[step].data());
+      m_index.PrefetchDirectory(hashes[step % kAhead]);
     }
-    if (m_index.IsCollided(group)) {
-      batch.states[slot] = Batch::State::Slow;
-      continue;
-    }
-    std::size_t entry = 0;
-    std::uint64_t place = 0;
-    if (m_index.TakeNext(group, entry, place)) {
-      batch.states[slot] = Batch::State::Tentative;
-      batch.entries[slot] = static_cast<std::uint32_t>(entry);
-      batch.places[slot] = static_cast<std::uint32_t>(place);
-    } else {
-      batch.states[slot] = Batch::State::Added;
-    }
+    const std::size_t half = step - kAhead / 2;
+    if (step >= kAhead / 2 && half < batch.used) m_index.PrefetchEntries(hashes[half % kAhead]);
+  }
+}
+
+void RecordComparison::TakeTentatively(std::size_t slot, std::uint64_t hash) {
+  Batch& batch = *m_batch;
+  batch.entries[slot] = Batch::kNoEntry;
+  const std::size_t group = m_index.FindGroup(hash);
+  if (group == NameIndex::kNone) {
+    // No previous record of this hash, so none of this name: surely new.
+    batch.states[slot] = Batch::State::Added;
+    return;
+  }
+  if (m_index.IsCollided(group)) {
+    batch.states[slot] = Batch::State::Slow;
+    return;
+  }
+  std::size_t entry = 0;
+  std::uint64_t place = 0;
+  if (m_index.TakeNext(group, entry, place)) {
+    batch.states[slot] = Batch::State::Tentative;
+    batch.entries[slot] = static_cast<std::uint32_t>(entry);
+    batch.places[slot] = static_cast<std::uint32_t>(place);
+  } else {
+    batch.states[slot] = Batch::State::Added;
   }
 }
 
@@ -458,8 +483,15 @@ bool RecordComparison::ConfirmByBlocks(std::vector<std::size_t>& collided) {
   // (counting sort), so that the previous file is read once, in its order.
   std::uint32_t* const starts = batch.blockStarts.get();
   std::fill(starts, starts + batch.blockCount + 1, 0u);
+  std::fill(batch.blockLowest.get(), batch.blockLowest.get() + batch.blockCount, 0xFFFFFFFFu);
+  std::fill(batch.blockHighest.get(), batch.blockHighest.get() + batch.blockCount, 0u);
   for (std::size_t slot = 0; slot < batch.used; ++slot) {
-    if (batch.states[slot] == Batch::State::Tentative) ++starts[batch.places[slot] / blockRecords + 1];
+    if (batch.states[slot] != Batch::State::Tentative) continue;
+    const std::uint32_t place = batch.places[slot];
+    const std::size_t block = place / blockRecords;
+    ++starts[block + 1];
+    batch.blockLowest[block] = std::min(batch.blockLowest[block], place);
+    batch.blockHighest[block] = std::max(batch.blockHighest[block], place);
   }
   for (std::size_t b = 0; b < batch.blockCount; ++b) starts[b + 1] += starts[b];
   for (std::size_t slot = 0; slot < batch.used; ++slot) {
@@ -468,19 +500,21 @@ bool RecordComparison::ConfirmByBlocks(std::vector<std::size_t>& collided) {
     }
   }
   // starts[b] is now the end of block b's slots.
+  constexpr std::size_t kAhead = 8;  // slots whose records are asked for early
   std::size_t begin = 0;
   for (std::size_t b = 0; b < batch.blockCount; ++b) {
     const std::size_t end = starts[b];
     if (begin == end) continue;
-    std::uint32_t lowest = batch.places[batch.order[begin]];
-    std::uint32_t highest = lowest;
-    for (std::size_t i = begin; i < end; ++i) {
-      lowest = std::min(lowest, batch.places[batch.order[i]]);
-      highest = std::max(highest, batch.places[batch.order[i]]);
-    }
-    const CometRecordBytes* const records = PreviousRecords(lowest, highest - lowest + 1);
+    const std::uint32_t lowest = batch.blockLowest[b];
+    const CometRecordBytes* const records = PreviousRecords(lowest, batch.blockHighest[b] - lowest + 1);
     if (records == nullptr) return false;
     for (std::size_t i = begin; i < end; ++i) {
+      if (i + kAhead < end) {
+        const std::uint32_t ahead = batch.order[i + kAhead];
+        __builtin_prefetch(batch.records[ahead].data());
+        __builtin_prefetch(batch.records[ahead].data() + kCometRecordSize - 1);
+        __builtin_prefetch(&batch.places[ahead]);
+      }
       const std::uint32_t slot = batch.order[i];
       const unsigned char* const previous = records[batch.places[slot] - lowest].data();
       const unsigned char* const record = batch.records[slot].data();

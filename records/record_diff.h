@@ -160,6 +160,7 @@ class RecordComparison {
   bool AddOutOfStep(const unsigned char* record, Listener* listener);
   bool PairBatch(Listener* listener);
   void TakeTentatively();
+  void TakeTentatively(std::size_t slot, std::uint64_t hash);
   bool ConfirmByBlocks(std::vector<std::size_t>& collided);
   void GiveBackCollided(const std::vector<std::size_t>& collided);
   bool PairSlowly(std::size_t slot);
