@@ -52,23 +52,7 @@ const char* NotRegularByAttributes(DWORD attributes) noexcept {
 
 }  // namespace
 
-RecordFileReader::RecordFileReader(const std::string& path) noexcept {
-  // The system would stop at an embedded NUL and open another file.
-  if (path.find('\0') != std::string::npos) return;
-  // "FILE_SHARE_DELETE: Enables subsequent open operations on a file or
-  // device to request delete access": others may replace or remove the file
-  // while it is read, as on Linux.
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    m_status = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? RecordFileStatus::Absent
-                                                                               : RecordFileStatus::OpenFailed;
-    return;
-  }
-  m_file = file;
-  Classify(false);
-}
+RecordFileReader::RecordFileReader(const std::string& path) noexcept { Open(path, FILE_ATTRIBUTE_NORMAL, false); }
 
 RecordFileReader::RecordFileReader(InDestinationFolder, const std::string& destinationFolder) noexcept {
   const std::string path = DestinationFilePath(destinationFolder);
@@ -90,10 +74,18 @@ RecordFileReader::RecordFileReader(InDestinationFolder, const std::string& desti
   }
   // "FILE_FLAG_OPEN_REPARSE_POINT: Normal reparse point processing will not
   // occur; CreateFile will attempt to open the reparse point": a link made
-  // since is opened as itself, not followed. FILE_SHARE_DELETE and
-  // FILE_SHARE_WRITE: the conversion replaces this file while it is open.
+  // since is opened as itself, not followed.
+  Open(path, FILE_FLAG_OPEN_REPARSE_POINT, true);
+}
+
+void RecordFileReader::Open(const std::string& path, unsigned long flags, bool regularOnly) noexcept {
+  // The system would stop at an embedded NUL and open another file.
+  if (path.find('\0') != std::string::npos) return;
+  // "FILE_SHARE_DELETE: Enables subsequent open operations on a file or
+  // device to request delete access": others may replace or remove the file
+  // while it is read, as on Linux.
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+                            nullptr, OPEN_EXISTING, flags, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     m_status = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? RecordFileStatus::Absent
@@ -101,7 +93,7 @@ RecordFileReader::RecordFileReader(InDestinationFolder, const std::string& desti
     return;
   }
   m_file = file;
-  Classify(true);
+  Classify(regularOnly);
 }
 
 RecordFileReader::~RecordFileReader() { Close(); }
@@ -158,11 +150,7 @@ void RecordFileReader::Classify(bool regularOnly) noexcept {
     m_status = RecordFileStatus::ReadFailed;
     return;
   }
-  m_measured = true;
-  m_size = static_cast<std::uint64_t>(size.QuadPart);
-  // A table or a comparison of a file that is not a record file would look
-  // plausible and mean nothing.
-  m_status = m_size % kCometRecordSize == 0 ? RecordFileStatus::Readable : RecordFileStatus::NotARecordFile;
+  TakeSize(static_cast<std::uint64_t>(size.QuadPart));
 }
 
 bool RecordFileReader::ReadSome(unsigned char* out, std::size_t size, std::size_t& got) noexcept {
@@ -319,11 +307,7 @@ void RecordFileReader::Classify(bool regularOnly) noexcept {
     m_status = RecordFileStatus::ReadFailed;
     return;
   }
-  m_measured = true;
-  m_size = static_cast<std::uint64_t>(status.st_size);
-  // A table or a comparison of a file that is not a record file would look
-  // plausible and mean nothing.
-  m_status = m_size % kCometRecordSize == 0 ? RecordFileStatus::Readable : RecordFileStatus::NotARecordFile;
+  TakeSize(static_cast<std::uint64_t>(status.st_size));
 }
 
 bool RecordFileReader::ReadSome(unsigned char* out, std::size_t size, std::size_t& got) noexcept {
@@ -353,6 +337,14 @@ bool RecordFileReader::ReadAt(std::uint64_t offset, unsigned char* out, std::siz
 }
 
 #endif
+
+void RecordFileReader::TakeSize(std::uint64_t size) noexcept {
+  m_measured = true;
+  m_size = size;
+  // A table or a comparison of a file that is not a record file would look
+  // plausible and mean nothing.
+  m_status = m_size % kCometRecordSize == 0 ? RecordFileStatus::Readable : RecordFileStatus::NotARecordFile;
+}
 
 std::optional<std::uint64_t> RecordFileReader::RecordCount() const noexcept {
   if (!m_measured) return std::nullopt;

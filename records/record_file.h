@@ -91,8 +91,14 @@ class RecordFileReader {
   std::string ProblemMessage(const std::string& path) const;
 
  private:
+#ifdef _WIN32
+  // Opens `path` with the flags of CreateFile, then Classify.
+  void Open(const std::string& path, unsigned long flags, bool regularOnly) noexcept;
+#endif
   // Tells what the open file is, and measures a regular one.
   void Classify(bool regularOnly) noexcept;
+  // A regular file of `size` bytes: a record file when it is whole records.
+  void TakeSize(std::uint64_t size) noexcept;
   // One read from the file as it comes (a pipe): false when it fails; `got`
   // is 0 at its end.
   bool ReadSome(unsigned char* out, std::size_t size, std::size_t& got) noexcept;
