@@ -340,12 +340,14 @@ bool RecordComparison::AddInStep(const unsigned char* record, Listener* listener
   }
   const unsigned char* const previous = PreviousRecord(index);
   if (previous == nullptr) return false;
-  if (!SameName(previous, record)) {
+  // The usual record is the same as before: one comparison tells it.
+  const bool same = std::memcmp(previous, record, kCometRecordSize) == 0;
+  if (!same && !SameName(previous, record)) {
     if (!LeaveStep()) return false;
     return AddOutOfStep(record, listener);
   }
   ++m_added;
-  return Report(KindOfPair(previous, record), index, record, index, previous, listener);
+  return Report(same ? Kind::Unchanged : Kind::Changed, index, record, index, previous, listener);
 }
 
 bool RecordComparison::ReportRemovedInStep(Listener* listener) {
@@ -518,9 +520,10 @@ bool RecordComparison::ConfirmByBlocks(std::vector<std::size_t>& collided) {
       const std::uint32_t slot = batch.order[i];
       const unsigned char* const previous = records[batch.places[slot] - lowest].data();
       const unsigned char* const record = batch.records[slot].data();
-      if (SameName(previous, record)) {
-        batch.states[slot] = KindOfPair(previous, record) == Kind::Unchanged ? Batch::State::Unchanged
-                                                                             : Batch::State::Changed;
+      if (std::memcmp(previous, record, kCometRecordSize) == 0) {
+        batch.states[slot] = Batch::State::Unchanged;
+      } else if (SameName(previous, record)) {
+        batch.states[slot] = Batch::State::Changed;
       } else {
         // Two names of one hash: this group's pairs of the batch are redone.
         collided.push_back(m_index.FindGroup(HashOfName(record)));
