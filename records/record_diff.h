@@ -16,9 +16,9 @@
 // block at a time beside them: about half a megabyte, whatever the size.
 // From the first record out of step on, the previous records not yet taken
 // are indexed by the hash of their name (name_index.h: 10 bytes a record at
-// most), and the new records are held in a batch of a few megabytes that is
-// paired in one pass over the previous file; every match is confirmed on the
-// bytes of both records. A replacement thus stays within 16 MiB plus 16
+// most), and the new records are held in a batch (8 MiB and 6 bytes per
+// previous record) that is paired in one pass over the previous file, in its
+// order; every match is confirmed on the bytes of both records. A replacement thus stays within 16 MiB plus 16
 // bytes per previous record. A previous file of more than
 // kMaxPreviousRecords records is not compared at all. A previous file that
 // is a pipe (--diff) cannot be read again: its records are read whole
