@@ -12,6 +12,7 @@ namespace velorin {
 namespace {
 
 constexpr unsigned char kCtrlZ = 0x1A;
+constexpr unsigned char kUtf8ByteOrderMark[] = {0xEF, 0xBB, 0xBF};
 
 // A NUL ends the text of a line, as it ends the C string that fgets fills.
 std::string_view TextBeforeNul(const char* text, std::size_t length) noexcept {
@@ -70,7 +71,16 @@ bool LineReader::FillBuffer() noexcept {
     m_atEnd = true;  // end of file: no need to ask the stream again
   }
   m_end = count;
-  return count != 0;
+  // The first fill holds the file's first bytes: a fill of the whole buffer,
+  // or of all there is (fread waits for a pipe's bytes until then).
+  if (m_atStreamStart) {
+    m_atStreamStart = false;
+    if (count >= sizeof kUtf8ByteOrderMark &&
+        std::memcmp(m_buffer, kUtf8ByteOrderMark, sizeof kUtf8ByteOrderMark) == 0) {
+      m_pos = sizeof kUtf8ByteOrderMark;
+    }
+  }
+  return m_pos != m_end;
 }
 
 int LineReader::NextTranslatedChar() noexcept {

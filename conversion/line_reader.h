@@ -10,7 +10,11 @@
 //  - one read returns at most 499 characters and ends after the first LF
 //    within them; a longer physical line comes in several pieces;
 //  - a NUL byte ends the line's text; the characters after it in the same
-//    read are consumed and ignored.
+//    read are consumed and ignored;
+//  - a UTF-8 byte-order mark (EF BB BF) as the first bytes of the stream,
+//    which an editor that saves the file as UTF-8 puts in front of it, is
+//    skipped: the lines are those of the file without it. Anywhere else the
+//    same bytes are text like any other.
 
 #include <cstddef>
 #include <cstdio>
@@ -28,7 +32,8 @@ class LineReader {
   // Bytes taken from the stream at a time.
   static constexpr std::size_t kBufferSize = 64 * 1024;
 
-  // `stream` must be open for reading in binary mode; it is not owned.
+  // `stream` must be open for reading in binary mode, at the start of the
+  // element file; it is not owned.
   explicit LineReader(std::FILE* stream) noexcept;
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
@@ -58,6 +63,7 @@ class LineReader {
   std::size_t m_pos = 0;
   std::size_t m_end = 0;
   bool m_atEnd = false;
+  bool m_atStreamStart = true;  // before the first fill, which may begin with a byte-order mark
   bool m_readFailed = false;
   SystemErrorCode m_readError = 0;
   char m_line[kMaxLineLength + 1];

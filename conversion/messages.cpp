@@ -76,6 +76,15 @@ const char* SourceLayoutDescription(SourceLayout layout) noexcept {
     case SourceLayout::XEphem:
       return "il ressemble à la liste des comètes au format XEphem (champs séparés par des "
              "virgules)";
+    case SourceLayout::SkymapWithBinary:
+      return "il contient des lignes Skymap, mais aussi des octets nuls ou de contrôle (des données "
+             "binaires, un téléchargement abîmé sans doute)";
+    case SourceLayout::SkymapWithHtml:
+      return "il contient des lignes Skymap, mais aussi une page web (la page d'erreur d'un serveur, "
+             "sans doute)";
+    case SourceLayout::SkymapWithBlankLines:
+      return "il contient des lignes Skymap, mais aussi trop de lignes vides, dont chacune deviendrait "
+             "un enregistrement sans comète";
     case SourceLayout::PartlySkymap:
       return "seule une partie de ses lignes a la disposition Skymap";
     case SourceLayout::Unknown:

@@ -37,13 +37,32 @@ VELORIN_ALWAYS_INLINE bool ReadRightAlignedColumn(const char* text, double& valu
                                          value);
 }
 
+// The words and vectors read q from its usual eight columns: a line whose
+// q begins in column 63 is left to the plain reading.
+bool HoldsUsualColumns(std::string_view line) noexcept {
+  static_assert(kNumberColumnsEnd > kWidePerihelionDistanceColumns.first, "column 63 is there to look at");
+  return line.size() >= kNumberColumnsEnd &&
+         PerihelionDistanceColumnsOf(line).first == kNumberColumns[kPerihelionDistance].first;
+}
+
 template <std::size_t... Index>
 bool ReadRightAlignedColumnsByWords(std::string_view line, NumberColumnValues& numbers,
                                     std::index_sequence<Index...>) noexcept {
-  return line.size() >= kNumberColumnsEnd && (ReadRightAlignedColumn<Index>(line.data(), numbers[Index]) && ...);
+  return HoldsUsualColumns(line) && (ReadRightAlignedColumn<Index>(line.data(), numbers[Index]) && ...);
 }
 
 }  // namespace
+
+SourceColumns NumberColumnsOf(std::string_view line, std::size_t column) noexcept {
+  return column == kPerihelionDistance ? PerihelionDistanceColumnsOf(line) : kNumberColumns[column];
+}
+
+void ReadNumberColumnsByFields(std::string_view line, NumberColumnValues& numbers) noexcept {
+  for (std::size_t i = 0; i < kNumberColumnCount; ++i) {
+    const SourceColumns field = NumberColumnsOf(line, i);
+    numbers[i] = ColumnNumber(line, field.first, field.count);
+  }
+}
 
 bool ReadRightAlignedColumnsByWords(std::string_view line, NumberColumnValues& numbers) noexcept {
   return ReadRightAlignedColumnsByWords(line, numbers, std::make_index_sequence<kNumberColumnCount>());
@@ -299,7 +318,7 @@ void NumberColumnReader::LearnFieldLayout(const std::uint8_t (&pointLanes)[kFiel
 
 bool NumberColumnReader::ReadRightAlignedColumnsByVectors(std::string_view line,
                                                           NumberColumnValues& numbers) noexcept {
-  if (line.size() < kNumberColumnsEnd) return false;
+  if (!HoldsUsualColumns(line)) return false;
   // The values are made with the field layout learnt so far; if this line's
   // points lie elsewhere, it is read again with its own.
   for (;;) {
@@ -326,9 +345,7 @@ void NumberColumnReader::Read(std::string_view line, NumberColumnValues& numbers
 #else
   if (ReadRightAlignedColumnsByWords(line, numbers)) return;
 #endif
-  for (std::size_t i = 0; i < kNumberColumnCount; ++i) {
-    numbers[i] = ColumnNumber(line, kNumberColumns[i].first, kNumberColumns[i].count);
-  }
+  ReadNumberColumnsByFields(line, numbers);
 }
 
 }  // namespace velorin

@@ -3,12 +3,14 @@
 // The eleven number columns of a line of the element file, read all at once
 // (internal to the conversion library).
 //
-// Each value is exactly what ColumnNumber reads from its column. Lines in the
-// file's usual shape (long enough to hold every column, each number
-// right-aligned in its field) are read several fields at a time with vector
-// instructions on x86 (SSE2, or AVX2 where the processor has it, chosen when
-// the program runs), or one field at a time with 64-bit word operations on
-// other machines; every other line falls back to ColumnNumber field by field.
+// Each value is exactly what ColumnNumber reads from its columns
+// (NumberColumnsOf). Lines in the file's usual shape (long enough to hold
+// every column, each number right-aligned in its field, q below 10 au) are
+// read several fields at a time with vector instructions on x86 (SSE2, or
+// AVX2 where the processor has it, chosen when the program runs), or one
+// field at a time with 64-bit word operations on other machines; every other
+// line falls back to ColumnNumber field by field. A q of 10 au or more (2 to
+// 7 comets of a file) is nine columns wide and is left to that fallback.
 
 #include <cstddef>
 #include <cstdint>
@@ -38,7 +40,8 @@ enum NumberColumn : std::size_t {
   kNumberColumnCount
 };
 
-// The place of each, in the order of NumberColumn.
+// The place of each, in the order of NumberColumn; q's is the usual one, see
+// NumberColumnsOf.
 constexpr SourceColumns kNumberColumns[kNumberColumnCount] = {
     kYearColumns,
     kMonthColumns,
@@ -58,13 +61,24 @@ constexpr std::size_t kNumberColumnsEnd = kSlopeParameterColumns.end();
 
 using NumberColumnValues = double[kNumberColumnCount];
 
+// The columns that number column `column` (a NumberColumn) of `line` is read
+// from: kNumberColumns[column], but for q, whose place depends on column 63
+// (PerihelionDistanceColumnsOf). Never fails.
+SourceColumns NumberColumnsOf(std::string_view line, std::size_t column) noexcept;
+
+// The plain reading, field by field, that every faster reader is held to:
+// numbers[i] = ColumnNumber(line, NumberColumnsOf(line, i).first,
+// NumberColumnsOf(line, i).count). Any line; never fails.
+void ReadNumberColumnsByFields(std::string_view line, NumberColumnValues& numbers) noexcept;
+
 // The word reader behind NumberColumnReader where there is no vector reader,
 // for the tests that hold it to ColumnNumber: with 64-bit word operations,
 // one field at a time, on any machine. Either fills `numbers` with exactly
 // the values of NumberColumnReader::Read and returns true, or returns false (leaving
 // `numbers` unspecified) for a line it does not take: one shorter than
-// kNumberColumnsEnd, or with a field that is not blanks, an optional sign
-// and digits with at most one point, and a digit, up to its last column.
+// kNumberColumnsEnd, one whose column 63 holds a digit (a q of 10 au or
+// more), or with a field that is not blanks, an optional sign and digits
+// with at most one point, and a digit, up to its last column.
 bool ReadRightAlignedColumnsByWords(std::string_view line, NumberColumnValues& numbers) noexcept;
 
 #if defined(VELORIN_HAVE_SSE2)
@@ -93,8 +107,8 @@ class NumberColumnReader {
   // Uses the widest vectors that the processor offers.
   NumberColumnReader() noexcept;
 
-  // Every number column of `line`: numbers[i] = ColumnNumber(line,
-  // kNumberColumns[i].first, kNumberColumns[i].count). Any line; never fails.
+  // Every number column of `line`, exactly as ReadNumberColumnsByFields
+  // reads them. Any line; never fails.
   void Read(std::string_view line, NumberColumnValues& numbers) noexcept;
 
 #if defined(VELORIN_HAVE_SSE2)

@@ -89,14 +89,16 @@ bool IsBlank(std::string_view line) noexcept {
   return true;
 }
 
-// Control bytes that no text file holds: below 0x20 other than the
-// whitespace, and DEL.
+// Control bytes that no comet list holds: below 0x20 other than tab, CR
+// and LF, and DEL. Bytes from 0x80 on are letters in Windows-1252.
+bool IsControlByte(char c) noexcept {
+  const unsigned char byte = static_cast<unsigned char>(c);
+  return (byte < 0x20 && c != '\t' && c != '\r' && c != '\n') || byte == 0x7F;
+}
+
 std::uint64_t CountControlBytes(std::string_view line) noexcept {
   std::uint64_t count = 0;
-  for (const char c : line) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 && !IsColumnWhitespace(c)) || byte == 0x7F) ++count;
-  }
+  for (const char c : line) count += IsControlByte(c) ? 1 : 0;
   return count;
 }
 
@@ -173,23 +175,26 @@ void SkymapRecogniser::AddOtherLine(std::string_view line) noexcept {
     return;
   }
   ++m_otherLines;
-  // A read that starts with a NUL byte gives a line without any text.
-  if (line.empty()) {
-    ++m_nulLines;
-  } else if (IsBlank(line)) {
-    return;
-  }
-  ++m_unfit;
   const std::uint64_t number = LineCount();
-  m_unfitBytes += line.size();
+  // A read that starts with a NUL byte gives a line without any text.
+  if (line.empty()) ++m_nulLines;
   if (!line.empty() && line.back() != '\n' && line.size() < LineReader::kMaxLineLength) {
     // A line that ends early without a line feed: a NUL byte ended its
     // text, unless it is the file's last line.
     ++m_cutShortLines;
     m_lastCutShortLine = number;
   }
+  if (CountControlBytes(line) != 0) ++m_controlLines;
+  // A blank line counts against the tolerance, but tells nothing of a layout.
+  if (line.empty() || !IsBlank(line)) AddUnfitLine(line, number);
+}
+
+void SkymapRecogniser::AddUnfitLine(std::string_view line, std::uint64_t number) noexcept {
+  ++m_unfit;
+  m_unfitBytes += line.size();
   m_controlBytes += CountControlBytes(line);
   if (HoldsHtmlTag(line)) ++m_htmlLines;
+  if (!line.empty() && line[0] == '#') ++m_commentLines;
   if (IsOneLineOrbit(line)) ++m_oneLineOrbits;
   // The name of the two-line layout is the non-blank line just before its
   // "E C" line.
@@ -214,20 +219,31 @@ void SkymapRecogniser::KeepLine(std::string_view line, std::uint64_t number) noe
   if (kept.length != 0) std::memcpy(kept.text, line.data(), kept.length);
 }
 
-SourceLayout SkymapRecogniser::Layout() const noexcept {
-  const std::uint64_t unfit = UnfitLineCount();
-  if (m_skymap > 0 && unfit <= 1 + NonBlankLineCount() / 50) return SourceLayout::Skymap;
+bool SkymapRecogniser::HoldsNulByte() const noexcept {
   const bool lastLineCutShort = m_cutShortLines > 0 && m_lastCutShortLine == LineCount();
   const std::uint64_t cutByNul = m_cutShortLines - (lastLineCutShort ? 1 : 0);
-  if (m_nulLines + cutByNul > 0 || (m_controlBytes > 0 && m_controlBytes * 100 >= m_unfitBytes)) {
-    return SourceLayout::Binary;
+  return m_nulLines + cutByNul > 0;
+}
+
+SourceLayout SkymapRecogniser::Layout() const noexcept {
+  const std::uint64_t unfit = UnfitLineCount();
+  const bool nulByte = HoldsNulByte();
+  if (m_skymap > 0) {
+    // Signs of another file outweigh any number of comets.
+    if (nulByte || m_controlLines > 0) return SourceLayout::SkymapWithBinary;
+    if (m_htmlLines > 0) return SourceLayout::SkymapWithHtml;
+    if (m_otherLines <= 1 + LineCount() / 50) return SourceLayout::Skymap;
+    if (BlankLineCount() > unfit) return SourceLayout::SkymapWithBlankLines;
   }
+  // Without a comet, a few control bytes in a text do not make it binary.
+  if (nulByte || (m_controlBytes > 0 && m_controlBytes * 100 >= m_unfitBytes)) return SourceLayout::Binary;
   if (NonBlankLineCount() == 0) return SourceLayout::Empty;
   if (m_htmlLines > 0) return SourceLayout::Html;
-  // Another layout when most of the lines that are not Skymap lines fit it.
+  // Another layout when most of the lines that are not Skymap lines fit it;
+  // XEphem's comments have no say.
   if (2 * m_oneLineOrbits > unfit) return SourceLayout::OneLineOrbits;
   if (2 * (m_twoLineElements + m_twoLineNames) > unfit) return SourceLayout::TwoLineOrbits;
-  if (2 * m_xephemLines > unfit) return SourceLayout::XEphem;
+  if (2 * m_xephemLines > unfit - m_commentLines) return SourceLayout::XEphem;
   if (m_skymap > 0) return SourceLayout::PartlySkymap;
   return SourceLayout::Unknown;
 }

@@ -14,11 +14,20 @@
 // without a number, hyperbolic orbits, negative magnitudes and short lines
 // that end after the e column all fit.
 //
-// A Skymap file: at least one Skymap line, and among its non-blank lines
-// (lines of whitespace only are blank) at most 1 + n / 50 that are not
-// Skymap lines, n being the number of non-blank lines: one odd line in a
-// small file (a heading, a last line cut short) and one in fifty in a large
-// one are tolerated; a file in another layout has no Skymap line at all.
+// A Skymap file: at least one Skymap line; among its n lines at most
+// 1 + n / 50 that are not Skymap lines, blank lines (of whitespace only) and
+// lines cut at a NUL byte among them, since each of them becomes a record
+// too: one odd line in a small file (a heading, a blank or cut last line)
+// and one in fifty in a large one are tolerated; and no line that is not a
+// Skymap line holds a sign of something else than a comet list, whatever
+// the size of the file: an HTML tag, a NUL byte, or a control byte (0x00 to
+// 0x1F other than tab, CR and LF, and 0x7F; bytes from 0x80 on are text in
+// Windows-1252). A file in another layout has no Skymap line at all.
+//
+// The reader ends a line's text at a NUL byte, so a line cut at one is seen
+// as a line that begins with it (no text at all) or as one that ends early
+// without a line feed; only at the end of the file can the latter be a last
+// line without a line end instead, and it is taken for that there.
 //
 // The lines are those the conversion reads (LineReader), so a line of the
 // check is a record of the conversion. The recogniser allocates nothing.
@@ -41,7 +50,10 @@ enum class SourceLayout {
   Html,           // a web page (a server's error page, most likely)
   OneLineOrbits,  // the one-line layout of the main orbit file (CometEls.txt, Soft00Cmt.txt)
   TwoLineOrbits,  // a name line, then a line of elements starting with "E C" (Soft10Cmt.txt)
-  XEphem,         // XEphem's layout: one comet per line, fields between commas
+  XEphem,         // XEphem's layout: one comet per line, fields between commas, "#" comment lines
+  SkymapWithBinary,      // Skymap lines, and NUL or control bytes (a damaged download, say)
+  SkymapWithHtml,        // Skymap lines, and a web page (a server's error page after them, say)
+  SkymapWithBlankLines,  // Skymap lines, and too many blank lines, most of the others
   PartlySkymap,   // Skymap lines, but too many lines that are not
   Unknown,        // text in none of these layouts
 };
@@ -79,8 +91,12 @@ class SkymapRecogniser {
   SourceLayout Layout() const noexcept;
   bool IsSkymapFile() const noexcept { return Layout() == SourceLayout::Skymap; }
 
+  // Every line: the records of a conversion.
   std::uint64_t LineCount() const noexcept { return m_skymap + m_otherLines; }
   std::uint64_t NonBlankLineCount() const noexcept { return m_skymap + m_unfit; }
+  // The lines of whitespace only (a line without any text, cut at a NUL
+  // byte, is no blank line but an unfit one).
+  std::uint64_t BlankLineCount() const noexcept { return m_otherLines - m_unfit; }
   // The comets: the Skymap lines.
   std::uint64_t SkymapLineCount() const noexcept { return m_skymap; }
   // The non-blank lines that are not Skymap lines.
@@ -91,21 +107,28 @@ class SkymapRecogniser {
   const UnfitLine& KeptLine(std::size_t index) const noexcept { return m_kept[index]; }
 
  private:
-  // Every line but the usual one: judged field by field, and the clues to
-  // the other layouts gathered.
+  // Every line but the usual one: judged field by field, and the signs and
+  // clues to the other layouts gathered.
   void AddOtherLine(std::string_view line) noexcept;
+  // The clues of a line that is neither a Skymap line nor blank.
+  void AddUnfitLine(std::string_view line, std::uint64_t number) noexcept;
   void KeepLine(std::string_view line, std::uint64_t number) noexcept;
+  // A NUL byte in a line that is not a Skymap line.
+  bool HoldsNulByte() const noexcept;
 
   std::uint64_t m_skymap = 0;
   std::uint64_t m_otherLines = 0;  // blank and unfit lines
   std::uint64_t m_unfit = 0;
+  // Signs of another file, from every line that is not a Skymap line.
+  std::uint64_t m_nulLines = 0;          // lines without any text: a NUL first
+  std::uint64_t m_cutShortLines = 0;     // lines ending early without a line feed
+  std::uint64_t m_lastCutShortLine = 0;  // the last of them (the file's last line needs no line end)
+  std::uint64_t m_controlLines = 0;
+  std::uint64_t m_htmlLines = 0;
   // Clues to the layout, gathered from the unfit lines only.
   std::uint64_t m_unfitBytes = 0;
   std::uint64_t m_controlBytes = 0;
-  std::uint64_t m_nulLines = 0;
-  std::uint64_t m_cutShortLines = 0;
-  std::uint64_t m_lastCutShortLine = 0;
-  std::uint64_t m_htmlLines = 0;
+  std::uint64_t m_commentLines = 0;  // beginning with "#", as XEphem's comments
   std::uint64_t m_oneLineOrbits = 0;
   std::uint64_t m_twoLineElements = 0;
   std::uint64_t m_twoLineNames = 0;

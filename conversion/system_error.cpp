@@ -77,6 +77,8 @@ const char* FrenchErrnoText(int code) noexcept {
       return "opération interrompue";
     case EEXIST:
       return "le fichier existe déjà";
+    case EXDEV:
+      return "le fichier ne peut pas être déplacé d'un système de fichiers à un autre";
     default:
       return nullptr;
   }
@@ -96,6 +98,9 @@ SystemErrorCode LastFileLibraryError() noexcept {
 
 std::string SystemErrorText(SystemErrorCode code) {
   if (code == 0) return std::string();
+  if (code == kNoFreeNewFileName) {
+    return "tous les noms essayés pour le fichier temporaire (veloXXX.tmp) sont déjà pris dans ce dossier";
+  }
 #ifdef _WIN32
   char text[512];
   // Language 0: the user's own, as every other program on the system shows.

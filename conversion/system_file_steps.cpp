@@ -184,6 +184,7 @@ bool SystemFileSteps::CreateNamed(SystemErrorCode& error) noexcept {
     error = GetLastError();
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return false;
   }
+  error = kNoFreeNewFileName;
   return false;
 }
 
@@ -277,10 +278,12 @@ void SystemFileSteps::CloseHandles() noexcept {
 
 namespace {
 
-// Removes the leftover `name` in `folder` unless a run holds it locked. The
-// lock is taken on an open file, so the name is checked again to still be
-// that file before it goes; what cannot be removed now is left for a later
-// run.
+// Removes the leftover `name` in `folder` unless a run holds it locked or
+// it belongs to another user: in a shared folder, root could remove the
+// file of any user's run, and another user's leftover is theirs to clear.
+// The lock is taken on an open file, so the name is checked again to still
+// be that file before it goes; what cannot be removed now is left for a
+// later run.
 void RemoveIfAbandoned(int folder, const char* name) noexcept {
   // Opened for writing, as NFS grants an exclusive lock only then (nothing
   // is written); one that the user may only read is opened for reading.
@@ -289,7 +292,8 @@ void RemoveIfAbandoned(int folder, const char* name) noexcept {
   if (file < 0) return;
   struct stat held {};
   struct stat named {};
-  if (fstat(file, &held) == 0 && S_ISREG(held.st_mode) && flock(file, LOCK_EX | LOCK_NB) == 0 &&
+  if (fstat(file, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == geteuid() &&
+      flock(file, LOCK_EX | LOCK_NB) == 0 &&
       fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
       named.st_ino == held.st_ino) {
     // Whether it went or not, nothing here depends on it.
@@ -410,7 +414,7 @@ bool SystemFileSteps::CreateNamed(SystemErrorCode& error) noexcept {
     m_name = name;
     return true;
   }
-  error = EEXIST;
+  error = kNoFreeNewFileName;
   return false;
 }
 
@@ -425,7 +429,7 @@ bool SystemFileSteps::NameUnnamed(SystemErrorCode& error) noexcept {
     error = errno;
     if (error != EEXIST) return false;
   }
-  error = EEXIST;
+  error = kNoFreeNewFileName;
   return false;
 }
 

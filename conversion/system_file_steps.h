@@ -10,7 +10,7 @@
 // name only once its data is on the disk, just before the rename. Where the
 // file system refuses, it is named at once. Either way it is locked (flock)
 // while it is written; a named file of this kind that nobody holds locked is
-// a leftover of a killed run, which the next run removes.
+// a leftover of a killed run, which the next run of the same user removes.
 // Windows: the new file is named at once and held open while it is written;
 // the next run removes only the leftovers it can open exclusively, which a
 // run still writing never allows.
@@ -41,12 +41,14 @@ class SystemFileSteps final : public FileSteps {
 
   FileHandle OpenSource(const std::string& path) noexcept override;
   void CloseSource(FileHandle& source) noexcept override;
-  // Also removes the leftovers of killed runs in the target's folder. Fails
-  // with the system's "path too long" when `targetPath` is longer than the
-  // system lets a program open by its path (PATH_MAX natively, MAX_PATH for
-  // the ANSI calls on Windows). A new file beside an existing velorin.bin
-  // gets, on POSIX, its permission bits when it is flushed; else 0666 less
-  // the umask.
+  // Also removes the leftovers of killed runs in the target's folder (on
+  // POSIX those of the running user only). Fails with kNoFreeNewFileName
+  // when every name it tries is taken (also at PutInPlace, for an unnamed
+  // file), and with the system's "path too long" when `targetPath` is
+  // longer than the system lets a program open by its path (PATH_MAX
+  // natively, MAX_PATH for the ANSI calls on Windows). A new file beside an
+  // existing velorin.bin gets, on POSIX, its permission bits when it is
+  // flushed; else 0666 less the umask.
   bool CreateNew(const std::string& targetPath, bool& targetExists,
                  SystemErrorCode& error) noexcept override;
   bool Write(const unsigned char* bytes, std::size_t size, SystemErrorCode& error) noexcept override;

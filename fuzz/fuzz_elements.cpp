@@ -4,7 +4,8 @@
 //  - the lines LineReader returns must be those of a straightforward
 //    Windows text-mode reading of the same bytes (Ctrl-Z ends the input,
 //    CR LF reads as LF, pieces of at most 499 characters ending after the
-//    first LF, the text of a piece ending at its first NUL). The bytes are
+//    first LF, the text of a piece ending at its first NUL), without the
+//    UTF-8 byte-order mark that may begin the stream. The bytes are
 //    read from the start of a stream and, when the first byte is odd, once
 //    more placed behind filler lines so that the reader's 64 KiB buffer ends
 //    inside them, where a CR LF pair or a line can straddle two fills;
@@ -13,7 +14,8 @@
 //    grammar, bit for bit (that prefix holds no hexadecimal, "inf" or "nan",
 //    where strtod would differ);
 //  - the record must hold the name, the column values, the zero fields and
-//    the epoch where the file layout puts them, and survive decoding and
+//    the epoch where the file layout puts them (q in columns 63-71 when
+//    column 63 holds a digit, else in 64-71), and survive decoding and
 //    encoding unchanged;
 //  - line after line of one input, the record builder of a file and the
 //    fast readers of the number columns (64-bit words, SSE2, AVX2), which
@@ -53,9 +55,12 @@ constexpr std::size_t kFillerLineLength = 100;      // 99 characters and LF
 // ---------------------------------------------------------------------------
 // Reference reader and column rules, written for clarity, not speed.
 
-std::vector<std::string> ReferenceLines(const unsigned char* data, std::size_t size) {
+// `atStart`: the bytes begin the stream, where a UTF-8 byte-order mark is
+// no text.
+std::vector<std::string> ReferenceLines(const unsigned char* data, std::size_t size, bool atStart) {
   std::string text;
-  for (std::size_t i = 0; i < size; ++i) {
+  const bool byteOrderMark = atStart && size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF;
+  for (std::size_t i = byteOrderMark ? 3 : 0; i < size; ++i) {
     const unsigned char c = data[i];
     if (c == 0x1A) break;
     if (c == '\r' && i + 1 < size && data[i + 1] == '\n') continue;
@@ -119,6 +124,20 @@ double ReferenceNumber(std::string_view text) {
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// The q field: columns 63-71 when the line has a column 63 and it holds a
+// digit (a q of 10 au or more, right-aligned on column 71), else 64-71.
+double ReferenceQ(const std::string& line) {
+  const bool wide = line.size() > 63 && IsDigit(line[63]);
+  return ReferenceNumber(ReferenceColumnText(line, wide ? 63 : 64, wide ? 9 : 8));
+}
+
+// The value of number column `index` of the conversion, by the reference.
+double ReferenceNumberColumn(const std::string& line, std::size_t index) {
+  if (index == velorin::kPerihelionDistance) return ReferenceQ(line);
+  const velorin::SourceColumns& field = velorin::kNumberColumns[index];
+  return ReferenceNumber(ReferenceColumnText(line, field.first, field.count));
+}
+
 void CheckNumber(std::string_view text) {
   const double value = velorin::ParseLeadingNumber(text);
   if (!SameBits(value, ReferenceNumber(text))) Fail("ParseLeadingNumber differs from strtod", text);
@@ -181,7 +200,7 @@ void CheckRecord(const std::string& line) {
       Fail("stored column value", line);
     }
   }
-  const double q = velorin::ColumnNumber(line, 64, 8);
+  const double q = ReferenceQ(line);
   const double e = velorin::ColumnNumber(line, 79, 8);
   const double expectedQ = e < 1.0 ? q / (1.0 - e) : q;
   if (!SameBits(StoredDouble(bytes, 57), expectedQ)) Fail("q or a", line);
@@ -210,10 +229,7 @@ void CheckFastReader(velorin::NumberColumnReader& reader, const std::string& lin
   velorin::NumberColumnValues numbers;
   if (!reader.ReadRightAlignedColumnsByVectors(line, numbers)) return;
   for (std::size_t i = 0; i < velorin::kNumberColumnCount; ++i) {
-    const velorin::SourceColumns& field = velorin::kNumberColumns[i];
-    if (!SameBits(numbers[i], velorin::ColumnNumber(line, field.first, field.count))) {
-      Fail("vector reader differs from ColumnNumber", line);
-    }
+    if (!SameBits(numbers[i], ReferenceNumberColumn(line, i))) Fail("vector reader differs from the reference", line);
   }
 #else
   (void)reader;
@@ -227,12 +243,13 @@ void CheckLineOfFile(FileState& state, const std::string& line) {
   state.builder.BuildBytes(line, bytes.data());
   if (bytes != velorin::EncodeCometRecord(velorin::BuildCometRecord(line))) Fail("record builder of a file", line);
   velorin::NumberColumnValues numbers;
+  velorin::ReadNumberColumnsByFields(line, numbers);
+  for (std::size_t i = 0; i < velorin::kNumberColumnCount; ++i) {
+    if (!SameBits(numbers[i], ReferenceNumberColumn(line, i))) Fail("plain reading differs from the reference", line);
+  }
   if (velorin::ReadRightAlignedColumnsByWords(line, numbers)) {
     for (std::size_t i = 0; i < velorin::kNumberColumnCount; ++i) {
-      const velorin::SourceColumns& field = velorin::kNumberColumns[i];
-      if (!SameBits(numbers[i], velorin::ColumnNumber(line, field.first, field.count))) {
-        Fail("word reader differs from ColumnNumber", line);
-      }
+      if (!SameBits(numbers[i], ReferenceNumberColumn(line, i))) Fail("word reader differs from the reference", line);
     }
   }
 #if defined(VELORIN_HAVE_SSE2)
@@ -312,10 +329,12 @@ void ReadAcrossFill(const std::uint8_t* data, std::size_t size,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   CheckNumber(text);
-  const std::vector<std::string> expected = ReferenceLines(data, size);
-  ReadFromStart(data, size, expected);
+  ReadFromStart(data, size, ReferenceLines(data, size, true));
   // Reading the filler costs far more than a small input, so only inputs
   // whose first byte is odd take that path; the fuzzer flips it freely.
-  if (size > 0 && (data[0] & 1) != 0) ReadAcrossFill(data, size, expected, 1 + data[0] / 2 % 64);
+  // Behind the filler a byte-order mark is text.
+  if (size > 0 && (data[0] & 1) != 0) {
+    ReadAcrossFill(data, size, ReferenceLines(data, size, false), 1 + data[0] / 2 % 64);
+  }
   return 0;
 }

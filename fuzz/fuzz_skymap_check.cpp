@@ -6,10 +6,14 @@
 //    reference definition of a Skymap line;
 //  - the bytes as a file, read with the conversion's reader: the
 //    recogniser's counts, its kept lines and its verdict "Skymap or not"
-//    must be those the reference reckons from the same lines.
+//    must be those the reference reckons from the same lines: every line
+//    that is not a Skymap line counts against the tolerance, and one that
+//    held a NUL byte, holds a control byte or an HTML tag makes the file
+//    no Skymap file.
 //
 // Any mismatch aborts, which libFuzzer reports as a crash with the input.
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +60,33 @@ bool IsBlank(const std::string& line) {
   return true;
 }
 
+bool HoldsControlByte(const std::string& line) {
+  for (const char c : line) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n') || byte == 0x7F) return true;
+  }
+  return false;
+}
+
+// "<" or "</" and one of the tag names, in any case, then no letter or
+// digit.
+bool HoldsHtmlTag(const std::string& line) {
+  static const char* const kNames[] = {"!doctype", "html", "head", "body", "title", "meta", "script", "style", "div",
+                                       "center",   "table", "h1",  "h2",   "p",     "a",    "br",     "hr"};
+  std::string lower = line;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (std::size_t at = 0; at < lower.size(); ++at) {
+    if (lower[at] != '<') continue;
+    const std::size_t name = at + 1 < lower.size() && lower[at + 1] == '/' ? at + 2 : at + 1;
+    for (const char* tag : kNames) {
+      const std::size_t length = std::strlen(tag);
+      if (lower.compare(name, length, tag) != 0) continue;
+      if (name + length == lower.size() || !std::isalnum(static_cast<unsigned char>(lower[name + length]))) return true;
+    }
+  }
+  return false;
+}
+
 const std::string kSkymapLine =
     "C/1995 O1 Hale-Bopp                            1997 03 29.0284  0.925995       0.994895 "
     "130.7313 281.8097  89.7335  -2.0   4.0\n";
@@ -90,11 +121,18 @@ void CheckFile(const std::uint8_t* data, std::size_t size) {
   std::uint64_t skymap = 0;
   std::uint64_t nonBlank = 0;
   std::vector<std::pair<std::uint64_t, std::string>> unfit;
+  bool signOfAnotherFile = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     recogniser.AddLine(lines[i]);
-    const bool fits = ReferenceIsSkymapLine(lines[i]);
-    if (fits != velorin::IsSkymapLine(lines[i])) Fail("IsSkymapLine in a file", lines[i]);
-    if (IsBlank(lines[i])) continue;
+    const std::string& line = lines[i];
+    const bool fits = ReferenceIsSkymapLine(line);
+    if (fits != velorin::IsSkymapLine(line)) Fail("IsSkymapLine in a file", line);
+    // The reader ends a line's text at a NUL: a line without text, or one
+    // that ends early without a line feed before the file's last line.
+    const bool cutAtNul = line.empty() || (line.back() != '\n' && line.size() < velorin::LineReader::kMaxLineLength &&
+                                           i + 1 < lines.size());
+    if (!fits && (cutAtNul || HoldsControlByte(line) || HoldsHtmlTag(line))) signOfAnotherFile = true;
+    if (IsBlank(line)) continue;
     ++nonBlank;
     if (fits) {
       ++skymap;
@@ -119,7 +157,9 @@ void CheckFile(const std::uint8_t* data, std::size_t size) {
       Fail("kept line", unfit[i].second);
     }
   }
-  const bool skymapFile = skymap > 0 && nonBlank - skymap <= 1 + nonBlank / 50;
+  if (recogniser.BlankLineCount() != lines.size() - nonBlank) Fail("blank line count");
+  const bool skymapFile =
+      skymap > 0 && !signOfAnotherFile && lines.size() - skymap <= 1 + lines.size() / 50;
   if (recogniser.IsSkymapFile() != skymapFile) Fail("verdict");
   if (!skymapFile && recogniser.Layout() == velorin::SourceLayout::Skymap) Fail("layout");
 }

@@ -71,6 +71,23 @@ void AppendName(std::string& out, std::string_view bytes, NameForm form) {
   }
 }
 
+void AppendPath(std::string& out, std::string_view path, NameForm form) {
+#ifdef _WIN32
+  for (std::size_t separator = path.find('\\'); separator != std::string_view::npos; separator = path.find('\\')) {
+    AppendName(out, path.substr(0, separator), form);
+    out += '\\';
+    path.remove_prefix(separator + 1);
+  }
+#endif
+  AppendName(out, path, form);
+}
+
+std::string ShownPath(std::string_view path, NameForm form) {
+  std::string shown;
+  AppendPath(shown, path, form);
+  return shown;
+}
+
 char32_t Windows1252CodePoint(unsigned char byte) noexcept { return kWindows1252.codePoints[byte]; }
 
 void AppendUtf8FromWindows1252(std::string_view text, std::string& out) {

@@ -35,6 +35,20 @@ bool IsShownAsEscape(unsigned char byte) noexcept;
 // std::bad_alloc.
 void AppendName(std::string& out, std::string_view bytes, NameForm form);
 
+// Appends the path `path` (a source or destination given by the user,
+// which may hold any byte) to `out` in `form`, as names are shown: in the
+// Visible form every byte for which IsShownAsEscape holds as \xHH, and
+// natively a backslash as two. On Windows a backslash stays as it stands:
+// it separates the folders of a path, and a file name there holds no
+// control byte ("Characters whose integer representations are in the range
+// from 1 through 31" are among those a name may not use, says the system's
+// documentation of file names): only a path that names no file holds one.
+// Throws nothing but std::bad_alloc.
+void AppendPath(std::string& out, std::string_view path, NameForm form);
+
+// `path` as AppendPath shows it. Throws nothing but std::bad_alloc.
+std::string ShownPath(std::string_view path, NameForm form);
+
 // The Unicode code point of a Windows-1252 byte. The five bytes that code
 // page leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the control
 // characters of the same number (U+0081, ...), as Windows converts them.

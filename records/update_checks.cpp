@@ -33,8 +33,11 @@ std::string CheckReport(const std::string& sourcePath, const SkymapRecogniser& r
   std::string report = layout == SourceLayout::Skymap
                            ? "Le fichier " + sourcePath + " est au format Skymap."
                            : NotSkymapMessage(sourcePath, layout);
+  // Every line becomes a record: the blank ones are counted too.
   report += "\n" + Counted(recogniser.SkymapLineCount(), "comète", "comètes") + ", " +
-            Counted(recogniser.NonBlankLineCount(), "ligne non vide", "lignes non vides") + ".\n";
+            Counted(recogniser.LineCount(), "ligne", "lignes");
+  if (recogniser.BlankLineCount() != 0) report += " dont " + Counted(recogniser.BlankLineCount(), "vide", "vides");
+  report += ".\n";
   const std::uint64_t unfit = recogniser.UnfitLineCount();
   if (unfit == 0) return report;
   report += Counted(unfit, "ligne ne correspond", "lignes ne correspondent") + " pas au format Skymap :\n";

@@ -47,9 +47,10 @@ class UpdateChecks final : public ConversionObserver {
 std::string RefusalMessage(const std::string& sourcePath, SourceLayout layout,
                            const std::string& recordFilePath, bool previousFileExisted);
 
-// The report of `velorin-convert --check`: the verdict, the number of comets
-// and of non-blank lines, and the first lines that do not fit with their
-// numbers (control bytes shown as \xNN, long lines cut). Ends with a line feed.
+// The report of `velorin-convert --check`: the verdict, the number of comets,
+// of lines and of blank lines, and the first non-blank lines that do not fit
+// with their numbers (control bytes shown as \xNN, long lines cut). Ends
+// with a line feed.
 std::string CheckReport(const std::string& sourcePath, const SkymapRecogniser& recogniser);
 
 }  // namespace velorin

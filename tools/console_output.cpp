@@ -109,6 +109,15 @@ NameForm NameFormForStandardOutput() noexcept {
   return terminal ? NameForm::Visible : NameForm::AsStored;
 }
 
+NameForm NameFormForStandardError() noexcept {
+#ifdef _WIN32
+  const bool terminal = StandardErrorIsConsole();
+#else
+  const bool terminal = isatty(STDERR_FILENO) == 1;
+#endif
+  return terminal ? NameForm::Visible : NameForm::AsStored;
+}
+
 #ifdef _WIN32
 
 bool IsConsoleHandle(void* handle) noexcept {

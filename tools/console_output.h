@@ -47,6 +47,10 @@ constexpr const char kStandardOutputWriteError[] = "Erreur d'écriture sur la so
 // interactive console on Windows), AsStored otherwise. Never throws.
 NameForm NameFormForStandardOutput() noexcept;
 
+// The same for standard error, where the messages name the paths given on
+// the command line. Never throws.
+NameForm NameFormForStandardError() noexcept;
+
 #ifdef _WIN32
 // True when `handle` (a Windows HANDLE) is a console screen buffer, that is
 // when GetConsoleMode succeeds on it; false for a file, a pipe, the NUL device

@@ -87,4 +87,12 @@ bool FailWritesPastTheFileSizeLimit() noexcept {
 #endif
 }
 
+bool FailWritesToAClosedPipe() noexcept {
+#ifdef _WIN32
+  return true;
+#else
+  return Install(SIGPIPE, SIG_IGN, false);
+#endif
+}
+
 }  // namespace velorin

@@ -29,4 +29,10 @@ int InterruptionSignal() noexcept;
 // when the system refused.
 bool FailWritesPastTheFileSizeLimit() noexcept;
 
+// A write to a pipe whose reader has gone fails like any write (EPIPE)
+// instead of ending the process (SIGPIPE ignored), so that a conversion
+// that has replaced velorin.bin still says so and ends with the status that
+// tells it; Windows has no such signal. False when the system refused.
+bool FailWritesToAClosedPipe() noexcept;
+
 }  // namespace velorin

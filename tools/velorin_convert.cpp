@@ -25,6 +25,7 @@
 #include "explorer_start.h"
 #include "interruption.h"
 #include "messages.h"
+#include "name_text.h"
 #include "record_diff.h"
 #include "record_file.h"
 #include "record_table.h"
@@ -51,6 +52,10 @@ enum class Outcome {
   kUsageError,   // a malformed command line: nothing was done
   kDifferent,    // --diff: the files differ
   kInterrupted,  // a conversion stopped by the user; velorin.bin untouched
+  // The conversion replaced velorin.bin, but standard output failed (a full
+  // disk, a closed pipe) and lost its report: velorin.bin is new, as after
+  // a success, and standard error says so.
+  kReplacedUnreported,
 };
 
 struct Command {
@@ -74,6 +79,7 @@ struct Command {
 int ExitStatus(Outcome outcome, const Command& command) noexcept {
   switch (outcome) {
     case Outcome::kSuccess:
+    case Outcome::kReplacedUnreported:
       return 0;
     case Outcome::kFailure:
       return command.answersAsDiff ? 2 : 1;
@@ -113,6 +119,28 @@ bool StandardOutputComplete() noexcept {
 void ReportError(std::string_view message) noexcept {
   StandardOutputComplete();
   WriteErrorLine(message);
+}
+
+// A path given on the command line as the messages show it, on standard
+// error or standard output: on a terminal its control bytes are shown as a
+// name's are, so that a path cannot steer the terminal either.
+std::string OnStandardError(const std::string& path) {
+  return velorin::ShownPath(path, velorin::NameFormForStandardError());
+}
+
+std::string OnStandardOutput(const std::string& path) {
+  return velorin::ShownPath(path, velorin::NameFormForStandardOutput());
+}
+
+// `message`, made elsewhere with `path` in it, with the path as standard
+// error shows it.
+std::string WithPathShown(std::string message, const std::string& path) {
+  const std::string shown = OnStandardError(path);
+  if (path.empty() || shown == path) return message;
+  for (std::size_t at = message.find(path); at != std::string::npos; at = message.find(path, at + shown.size())) {
+    message.replace(at, path.size(), shown);
+  }
+  return message;
 }
 
 Outcome UsageError(std::string_view problem, std::string_view detail = {}) noexcept {
@@ -156,7 +184,7 @@ Outcome ShowRecords(const std::string& path, velorin::RecordView& view, Standard
     case velorin::ViewOutcome::Shown:
       return Outcome::kSuccess;
     case velorin::ViewOutcome::FileProblem:
-      ReportError(problem);
+      ReportError(WithPathShown(problem, path));
       return Outcome::kFailure;
     case velorin::ViewOutcome::OutputFailed:
       StandardOutputComplete();
@@ -198,26 +226,36 @@ Outcome Convert(const std::string& sourcePath, const std::string& destinationFol
   // Without the handlers an interruption only ends the run sooner; the
   // conversion still never leaves a half-written velorin.bin.
   velorin::StopOnInterruption();
+  // Once velorin.bin is replaced, a reader of standard output that has gone
+  // must not end the program before it has said so (nor with a status that
+  // a script would take for a failure). Should the system refuse, a closed
+  // pipe ends the program as it always did.
+  velorin::FailWritesToAClosedPipe();
   velorin::ConversionReport report;
   const velorin::ConversionResult result =
       velorin::ConvertElementFile(sourcePath, destinationFolder, &report,
                                   &velorin::InterruptionRequested(), watched ? &checks : nullptr);
+  const std::string shownSource = OnStandardError(sourcePath);
   if (result == velorin::ConversionResult::Declined) {
-    ReportError(velorin::RefusalMessage(sourcePath, recogniser.Layout(), recordFilePath,
+    ReportError(velorin::RefusalMessage(shownSource, recogniser.Layout(), OnStandardError(recordFilePath),
                                         report.previousFileExisted));
     return Outcome::kFailure;
   }
   if (result != velorin::ConversionResult::Completed) {
-    ReportError(velorin::ConversionMessage(result, sourcePath, destinationFolder, report));
+    velorin::ConversionReport shownReport = report;
+    shownReport.leftoverPath = OnStandardError(report.leftoverPath);
+    ReportError(velorin::ConversionMessage(result, shownSource, OnStandardError(destinationFolder), shownReport));
     return result == velorin::ConversionResult::Interrupted ? Outcome::kInterrupted : Outcome::kFailure;
   }
   // The count of this run's records: another run may have replaced
   // velorin.bin since.
-  velorin::WriteStandardOutput(velorin::Counted(report.recordsWritten, "enregistrement écrit",
-                                                "enregistrements écrits") +
-                               " dans " + recordFilePath + "\n");
-  ReportComparison(previous, comparison, comparisonProblem);
-  return Outcome::kSuccess;
+  const std::string written =
+      velorin::Counted(report.recordsWritten, "enregistrement écrit", "enregistrements écrits");
+  velorin::WriteStandardOutput(written + " dans " + OnStandardOutput(recordFilePath) + "\n");
+  ReportComparison(previous, comparison, WithPathShown(comparisonProblem, recordFilePath));
+  if (StandardOutputComplete()) return Outcome::kSuccess;
+  WriteErrorLine("Le fichier " + OnStandardError(recordFilePath) + " a bien été remplacé (" + written + ").");
+  return Outcome::kReplacedUnreported;
 }
 
 Outcome ConvertUnlessNotSkymap(const Operands& operands) { return Convert(operands[0], operands[1], false); }
@@ -232,13 +270,13 @@ Outcome CheckSource(const Operands& operands) {
     case velorin::ReadOutcome::Completed:
       break;
     case velorin::ReadOutcome::OpenFailed:
-      ReportError(velorin::OpenFailedMessage(sourcePath));
+      ReportError(velorin::OpenFailedMessage(OnStandardError(sourcePath)));
       return Outcome::kFailure;
     case velorin::ReadOutcome::ReadFailed:
-      ReportError(velorin::ReadFailedMessage(sourcePath));
+      ReportError(velorin::ReadFailedMessage(OnStandardError(sourcePath)));
       return Outcome::kFailure;
   }
-  velorin::WriteStandardOutput(velorin::CheckReport(sourcePath, recogniser));
+  velorin::WriteStandardOutput(velorin::CheckReport(OnStandardOutput(sourcePath), recogniser));
   return recogniser.IsSkymapFile() ? Outcome::kSuccess : Outcome::kFailure;
 }
 
@@ -260,14 +298,14 @@ Outcome ListNames(const Operands& operands) {
     case velorin::ReadOutcome::Completed:
       return Outcome::kSuccess;
     case velorin::ReadOutcome::OpenFailed:
-      ReportError(velorin::OpenFailedMessage(sourcePath));
+      ReportError(velorin::OpenFailedMessage(OnStandardError(sourcePath)));
       return Outcome::kFailure;
     case velorin::ReadOutcome::ReadFailed:
       break;
   }
   // The names before the error are out already; the outcome says that the
   // list is incomplete.
-  ReportError(velorin::ReadFailedMessage(sourcePath));
+  ReportError(velorin::ReadFailedMessage(OnStandardError(sourcePath)));
   return Outcome::kFailure;
 }
 
@@ -287,7 +325,7 @@ Outcome CompareRecordFiles(const Operands& operands) {
   velorin::RecordComparison comparison;
   std::string problem;
   if (comparison.OpenPreviousFile(operands[0], problem) != velorin::RecordFileStatus::Readable) {
-    ReportError(problem);
+    ReportError(WithPathShown(problem, operands[0]));
     return Outcome::kFailure;
   }
   velorin::DiffView diff(comparison, velorin::NameFormForStandardOutput());
@@ -408,7 +446,9 @@ Outcome ShowHelp(const Operands&) {
       "  %s [--force] -- SOURCE DOSSIER\n"
       "\n"
       "Code de sortie : 0 en cas de succès, 1 en cas d'échec, 2 si la commande\n"
-      "est mal formée.\n%s",
+      "est mal formée. Une conversion qui a remplacé velorin.bin se termine avec\n"
+      "le code 0, même si la sortie standard ne peut plus être écrite (disque\n"
+      "plein, tube fermé) : l'erreur dit alors que velorin.bin a été remplacé.\n%s",
       kProgramName, kInterruptedExitText);
   velorin::WriteStandardOutput(help);
   return Outcome::kSuccess;

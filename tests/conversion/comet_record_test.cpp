@@ -40,12 +40,15 @@ constexpr std::uint64_t kEpochPattern = 0x4142B42C80000000;     // 2451545.0
 constexpr std::uint64_t kZeroDatePattern = 0x413A42C180000000;  // 1721025.5
 
 // A line whose columns that are never read all hold a digit, so that a field
-// cut one column too wide reads a different number.
+// cut one column too wide reads a different number. Column 63 belongs to q
+// when it holds a digit: it holds a minus sign, which a q cut one column too
+// wide would take for its own (and then read no number).
 std::string WithUnreadColumnsFilled(std::string line) {
-  for (const std::size_t column : {51, 54, 62, 63, 72, 73, 74, 75, 76, 77, 78, 87, 96, 105, 114, 120, 126, 127}) {
+  for (const std::size_t column : {51, 54, 62, 72, 73, 74, 75, 76, 77, 78, 87, 96, 105, 114, 120, 126, 127}) {
     if (line.size() <= column) line.resize(column + 1, ' ');
     line[column] = '9';
   }
+  line[63] = '-';
   return line + "\n";
 }
 
@@ -166,6 +169,37 @@ TEST(CometRecord, SemiMajorAxisReplacesQWhenTheOrbitIsClosed) {
   }
 }
 
+struct WideQCase {
+  const char* what;
+  std::string line;
+  double stored;  // q, or q / (1 - e)
+};
+
+// The publisher right-aligns q on column 71: a q of 10 au or more begins in
+// column 63, which then holds its tens digit.
+TEST(CometRecord, QOfTenAuOrMoreBeginsInColumn63) {
+  const std::string published =
+      "C/2019 E3 ATLAS                                2023 11 12.7428 10.355534       0.990124 280.3084 347.0307  "
+      "84.0673   2.5   4.0\n";
+  const WideQCase cases[] = {
+      {"a line of a published file", published, 10.355534 / (1.0 - 0.990124)},
+      {"167P/CINEOS", Line({{63, "11.746286"}, {79, "0.273293"}}), 11.746286 / (1.0 - 0.273293)},
+      {"C/2014 UN271, hyperbolic: q as it stands", Line({{63, "10.960072"}, {79, "1.004229"}}), 10.960072},
+      {"the number rule as for any field: 1 0.355534 reads 1", Line({{63, "1 0.355534"}, {79, "     1.5"}}), 1.0},
+      {"the line ends after the digit in column 63", Line({{63, "7"}}).substr(0, 64), 7.0},
+      {"a point in column 63 is no digit", Line({{63, ".35553400"}, {79, "     1.5"}}), 35553400.0},
+      {"a minus sign in column 63 is no digit", Line({{63, "-10.35553"}, {79, "     1.5"}}), 10.35553},
+      {"column 62 stays unread", Line({{62, "1 0.355534"}, {79, "     1.5"}}), 0.355534},
+      {"a line that ends before column 63", Line({{47, "2023 11 12.7428"}}).substr(0, 63), 0.0},
+  };
+  for (const WideQCase& c : cases) {
+    EXPECT_EQ(DoubleBits(BuildCometRecord(c.line).qOrSemiMajorAxis), DoubleBits(c.stored)) << c.what;
+  }
+  // The double that q / (1 - e) gives, as the program that loads velorin.bin
+  // reads it.
+  EXPECT_EQ(BuildCometRecord(published).qOrSemiMajorAxis, 1048.5554880518434);
+}
+
 struct ShortLineCase {
   const char* what;
   std::string line;
@@ -248,9 +282,10 @@ TEST(CometRecord, PerihelionJulianDay) {
 }
 
 // Lines like those of the element file, with every number right-aligned in
-// its column, and now and then a field of another shape, a short line or a
-// stray character: the record must hold in every field what ColumnNumber
-// reads from its column, whichever way the line was read, and the bytes
+// its column, and now and then a field of another shape, a short line, a
+// stray character or a q of 10 au or more: the record must hold in every
+// field what ColumnNumber reads from its columns, whichever way the line was
+// read, and the bytes
 // written straight to a buffer must be those of EncodeCometRecord.
 TEST(CometRecord, EveryFieldIsWhatColumnNumberReads) {
   struct Column {
@@ -285,6 +320,7 @@ TEST(CometRecord, EveryFieldIsWhatColumnNumberReads) {
       case 0: line[columns[below(11)].first + below(4)] = strays[below(static_cast<unsigned>(strays.size()))]; break;
       case 1: line.resize(below(static_cast<unsigned>(line.size()) + 1)); break;
       case 2: line += "    "; break;
+      case 3: line[63] = static_cast<char>('0' + below(10)); break;  // q of 10 au or more
       default: break;
     }
     if (below(3) != 0) line += '\n';
@@ -298,7 +334,8 @@ TEST(CometRecord, EveryFieldIsWhatColumnNumberReads) {
       ASSERT_EQ(DoubleBits(read[f]), DoubleBits(ColumnNumber(line, readFirst[f], count)))
           << "column " << readFirst[f] << " of \"" << line << "\"";
     }
-    const double q = ColumnNumber(line, 64, 8);
+    const bool wideQ = line.size() > 63 && line[63] >= '0' && line[63] <= '9';
+    const double q = wideQ ? ColumnNumber(line, 63, 9) : ColumnNumber(line, 64, 8);
     const double e = record.eccentricity;
     ASSERT_EQ(DoubleBits(record.qOrSemiMajorAxis), DoubleBits(e < 1.0 ? q / (1.0 - e) : q)) << line;
     CalendarDate date;

@@ -320,6 +320,61 @@ TEST_F(FileStepsTest, TheNextRunRemovesTheFilesOfKilledRunsOnly) {
   EXPECT_EQ(ReadFileBytes(JoinPath(folder, "velo1cd.tmp")), "records so far");
 }
 
+#ifndef _WIN32
+// Run by root in a shared folder, the clean-up leaves another user's
+// leftovers alone: they are that user's to clear.
+TEST_F(FileStepsTest, TheCleanUpRemovesOnlyTheRunningUsersOwnLeftovers) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give a file to another user";
+  const std::string folder = FolderWithPrevious();
+  const std::string own = JoinPath(folder, "velo0ab.tmp");
+  const std::string others = JoinPath(folder, "velo7xy.tmp");
+  ASSERT_TRUE(WriteFileBytes(own, "left by a killed run of root"));
+  ASSERT_TRUE(WriteFileBytes(others, "left by a killed run of nobody"));
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(chown(others.c_str(), kNobody, kNobody), 0) << std::strerror(errno);
+
+  RecordingFiles files;
+  ASSERT_EQ(Run(files, Source(3), folder), ConversionResult::Completed);
+  EXPECT_EQ(FolderEntries(folder), (Names{"velo7xy.tmp", kRecordFileName}));
+  EXPECT_EQ(ReadFileBytes(others), "left by a killed run of nobody");
+}
+
+// Every name that a run may give its new file is taken by a file that a
+// run still writing holds (all of them links to one file, which is quicker
+// to make): the run says so rather than that "the file exists". Natively
+// only: under Wine the 46,656 names take minutes to make and to look
+// through; the Windows build gives the same reason after the same loop.
+TEST_F(FileStepsTest, EveryNameTakenIsSaid) {
+  const std::string folder = FolderWithPrevious();
+  const std::string held = JoinPath(folder, "velo000.tmp");
+  HeldLikeARunningConversion running(held);
+  const std::string letters = "0123456789abcdefghijklmnopqrstuvwxyz";
+  for (const char first : letters) {
+    for (const char second : letters) {
+      for (const char third : letters) {
+        const std::string path = JoinPath(folder, std::string("velo") + first + second + third + ".tmp");
+        if (path == held) continue;
+        ASSERT_EQ(link(held.c_str(), path.c_str()), 0) << path << " " << std::strerror(errno);
+      }
+    }
+  }
+  for (const NewFileCase& c : kNewFileCases) {
+    SCOPED_TRACE(c.label);
+    SystemFileSteps steps(c.newFile);
+    const ConversionResult result = ConvertElementFileWith(steps, Source(3), folder, m_report, nullptr);
+    // A file that needs no name until the end finds none then.
+    EXPECT_EQ(result, c.named ? ConversionResult::DestinationCreateFailed : ConversionResult::DestinationWriteFailed);
+    EXPECT_EQ(m_report.error, kNoFreeNewFileName);
+    const std::string message = ConversionMessage(result, "source.txt", folder, m_report);
+    EXPECT_NE(message.find(" : tous les noms essayés pour le fichier temporaire (veloXXX.tmp) sont déjà pris dans ce "
+                           "dossier\nLe fichier velorin.bin précédent est inchangé."),
+              std::string::npos)
+        << message;
+    EXPECT_EQ(ReadFileBytes(JoinPath(folder, kRecordFileName)), kPrevious);
+  }
+}
+#endif
+
 // Two runs into one folder, the second while the first still writes: the
 // second's clean-up leaves the first's file, and the first then completes.
 TEST_F(FileStepsTest, ARunStillWritingKeepsItsFileWhileAnotherRuns) {
@@ -438,6 +493,8 @@ TEST(SystemErrorText, IsTheSystemsOwnTextAsAPhrase) {
         << phrase << " / " << system;
   }
   EXPECT_EQ(SystemErrorText(0x2000ABCDu), "erreur système 536914893");
+  EXPECT_EQ(SystemErrorText(kNoFreeNewFileName),
+            "tous les noms essayés pour le fichier temporaire (veloXXX.tmp) sont déjà pris dans ce dossier");
   EXPECT_EQ(SystemErrorText(0), "");
 }
 #else
@@ -448,10 +505,13 @@ TEST(SystemErrorText, FrenchForTheUsualReasonsTheLibrarysTextForOthers) {
       {EROFS, "support en lecture seule"},   {ENOENT, "dossier introuvable"},
       {ENAMETOOLONG, "chemin trop long"},    {EFBIG, "taille maximale de fichier dépassée"},
       {EIO, "erreur d'entrée-sortie sur le support"}, {EISDIR, "un dossier porte ce nom"},
+      {EXDEV, "le fichier ne peut pas être déplacé d'un système de fichiers à un autre"},
+      {kNoFreeNewFileName, "tous les noms essayés pour le fichier temporaire (veloXXX.tmp) sont déjà pris dans ce "
+                           "dossier"},
   };
   for (const auto& [code, text] : cases) EXPECT_EQ(SystemErrorText(code), text) << code;
-  EXPECT_EQ(SystemErrorText(EXDEV),
-            "erreur système " + std::to_string(EXDEV) + " (" + std::strerror(EXDEV) + ")");
+  EXPECT_EQ(SystemErrorText(EMLINK),
+            "erreur système " + std::to_string(EMLINK) + " (" + std::strerror(EMLINK) + ")");
   EXPECT_EQ(SystemErrorText(0), "");
 }
 #endif

@@ -73,6 +73,13 @@ TEST_F(LineReaderTest, TextModeLines) {
       {"498 characters and CR LF: the pair counts as one", Repeat(498) + "\r\n", {Repeat(498) + "\n"}},
       {"499 characters and CR LF", Repeat(499) + "\r\n", {Repeat(499), "\n"}},
       {"499 characters without line end", Repeat(499), {Repeat(499)}},
+      {"a UTF-8 byte-order mark first is skipped", "\xEF\xBB\xBF" "ab\r\ncd\n", {"ab\n", "cd\n"}},
+      {"a byte-order mark alone is an empty file", "\xEF\xBB\xBF", {}},
+      {"a byte-order mark then a line end", "\xEF\xBB\xBF\r\n", {"\n"}},
+      {"only the first of two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF" "ab\n", {"\xEF\xBB\xBF" "ab\n"}},
+      {"a byte-order mark on a later line is text", "ab\n\xEF\xBB\xBF" "cd\n", {"ab\n", "\xEF\xBB\xBF" "cd\n"}},
+      {"two bytes of the mark are text", "\xEF\xBB" "ab\n", {"\xEF\xBB" "ab\n"}},
+      {"a UTF-16 byte-order mark is text", "\xFF\xFE" "a\0\n\0"s, {"\xFF\xFE" "a", ""}},
   };
   for (const ReaderCase& c : cases) EXPECT_EQ(ReadAll(c.bytes), c.expected) << c.what;
 }

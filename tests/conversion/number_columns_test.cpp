@@ -22,6 +22,15 @@ using test::DoubleBits;
 // ColumnNumber's values whenever it takes a line.
 enum class FastReader { kWords, kSse2, kAvx2 };
 
+// What ColumnNumber reads from number column `index` of `line`: q from
+// columns 63-71 when column 63 holds a digit, every other field from its
+// one place.
+std::uint64_t ExpectedBits(const std::string& line, std::size_t index) {
+  const bool wideQ = index == kPerihelionDistance && line.size() > 63 && line[63] >= '0' && line[63] <= '9';
+  if (wideQ) return DoubleBits(ColumnNumber(line, 63, 9));
+  return DoubleBits(ColumnNumber(line, kNumberColumns[index].first, kNumberColumns[index].count));
+}
+
 std::string ReaderName(const testing::TestParamInfo<FastReader>& info) {
   switch (info.param) {
     case FastReader::kWords: return "Words";
@@ -68,8 +77,11 @@ class NumberColumnsTest : public testing::TestWithParam<FastReader> {
     const bool taken = ReadFast(reader, line, fast);
     NumberColumnValues read;
     reader.Read(line, read);
+    NumberColumnValues plain;
+    ReadNumberColumnsByFields(line, plain);
     for (std::size_t i = 0; i < kNumberColumnCount; ++i) {
-      const std::uint64_t expected = DoubleBits(ColumnNumber(line, kNumberColumns[i].first, kNumberColumns[i].count));
+      const std::uint64_t expected = ExpectedBits(line, i);
+      EXPECT_EQ(DoubleBits(plain[i]), expected) << "field " << i << " (by fields) of \"" << line << "\"";
       if (taken) {
         EXPECT_EQ(DoubleBits(fast[i]), expected) << "field " << i << " of \"" << line << "\"";
       }
@@ -107,6 +119,9 @@ TEST_P(NumberColumnsTest, TakesTheUsualShapesAndReadsEveryOtherExactly) {
       {"a point right after the sign", Line({{64, " -.12345"}, {102, "+.5"}}), true},
       {"without a line feed", kUsualLine.substr(0, 126), true},
       {"more after the last column", kUsualLine.substr(0, 126) + "  123\n", true},
+      {"a minus sign in column 63, left of q", Line({{63, "-0.355534"}}), true},
+      {"a q of 10 au or more, from column 63", Line({{63, "10.355534"}, {79, "0.990124"}}), false},
+      {"a digit in column 63 before a blank q", Line({{63, "1"}}), false},
       {"an exponent", Line({{64, "  1.5e-3"}}), false},
       {"two points", Line({{88, " 1.2.345"}}), false},
       {"a point in the last column", Line({{106, "    123."}}), false},
@@ -177,6 +192,12 @@ TEST_P(NumberColumnsTest, EveryLineOfASequenceWhoseFieldsChangeShape) {
         line.resize(below(static_cast<unsigned>(line.size()) + 1));
         usual = false;
         break;
+      case 2:
+        if (below(4) == 0) {
+          line[63] = static_cast<char>('0' + below(10));  // a q of 10 au or more
+          usual = false;
+        }
+        break;
       default:
         break;
     }
@@ -194,13 +215,13 @@ INSTANTIATE_TEST_SUITE_P(Readers, NumberColumnsTest,
                          testing::Values(FastReader::kWords, FastReader::kSse2, FastReader::kAvx2), ReaderName);
 
 TEST(NumberColumns, ANewReaderReadsEachColumnAsColumnNumber) {
-  const std::string lines[] = {kUsualLine, Line({{64, "  1.5e-3"}, {121, " -4.5"}}), "C/1995 O1 Hale-Bopp\n", ""};
+  const std::string lines[] = {kUsualLine, Line({{64, "  1.5e-3"}, {121, " -4.5"}}), Line({{63, "11.746286"}}),
+                               "C/1995 O1 Hale-Bopp\n", ""};
   for (const std::string& line : lines) {
     NumberColumnValues numbers;
     NumberColumnReader().Read(line, numbers);
     for (std::size_t i = 0; i < kNumberColumnCount; ++i) {
-      EXPECT_EQ(DoubleBits(numbers[i]), DoubleBits(ColumnNumber(line, kNumberColumns[i].first, kNumberColumns[i].count)))
-          << "field " << i << " of \"" << line << "\"";
+      EXPECT_EQ(DoubleBits(numbers[i]), ExpectedBits(line, i)) << "field " << i << " of \"" << line << "\"";
     }
   }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "columns.h"
+#include "junk_tails.h"
 #include "test_files.h"
 
 namespace velorin {
@@ -32,6 +33,19 @@ std::string Sample() {
   return bytes.value_or(std::string());
 }
 
+// The sample's lines, without their line ends.
+std::vector<std::string> SampleLines() {
+  std::vector<std::string> lines;
+  const std::string sample = Sample();
+  for (std::size_t at = 0; at < sample.size();) {
+    const std::size_t end = sample.find('\n', at);
+    lines.push_back(sample.substr(at, end - at));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return lines;
+}
+
 // The same text with other line ends, or other blank lines.
 std::string WithCrLf(const std::string& text) {
   std::string result;
@@ -47,6 +61,8 @@ std::string WithoutLastLineEnd(std::string text) {
   return text;
 }
 
+std::string WithOneBlankLineAtTheEnd(const std::string& text) { return text + "\n"; }
+
 // A blank line before the first line, blanks and a tab between the lines,
 // and two empty lines at the end.
 std::string WithBlankLines(const std::string& text) {
@@ -56,6 +72,17 @@ std::string WithBlankLines(const std::string& text) {
     if (c == '\n') result += " \t \n";
   }
   return result + "\n\n";
+}
+
+// `text` as an editor saves it in UTF-16 (little-endian, byte-order mark
+// first); its bytes are ASCII.
+std::string Utf16WithByteOrderMark(const std::string& text) {
+  std::string result = "\xFF\xFE";
+  for (const char c : text) {
+    result += c;
+    result += '\0';
+  }
+  return result;
 }
 
 struct Checked {
@@ -90,6 +117,9 @@ const char* LayoutName(SourceLayout layout) {
     case SourceLayout::OneLineOrbits: return "OneLineOrbits";
     case SourceLayout::TwoLineOrbits: return "TwoLineOrbits";
     case SourceLayout::XEphem: return "XEphem";
+    case SourceLayout::SkymapWithBinary: return "SkymapWithBinary";
+    case SourceLayout::SkymapWithHtml: return "SkymapWithHtml";
+    case SourceLayout::SkymapWithBlankLines: return "SkymapWithBlankLines";
     case SourceLayout::PartlySkymap: return "PartlySkymap";
     case SourceLayout::Unknown: return "Unknown";
   }
@@ -116,6 +146,8 @@ TEST(SkymapCheck, EveryLayoutIsToldInEveryShapeOfLineEnds) {
        SourceLayout::OneLineOrbits, 0},
       {"the two-line layout", Fixture("two-line-orbits.txt"), SourceLayout::TwoLineOrbits, 0},
       {"XEphem", Fixture("xephem.txt"), SourceLayout::XEphem, 0},
+      {"XEphem as the publisher writes it, a comment line before every comet (Soft03Cmt.txt)",
+       Fixture("xephem-comments.txt"), SourceLayout::XEphem, 0},
       {"an Apache error page", Fixture("http-404.html"), SourceLayout::Html, 0},
       {"an nginx error page", Fixture("http-503-nginx.html"), SourceLayout::Html, 0},
       {"a page on one line",
@@ -128,23 +160,72 @@ TEST(SkymapCheck, EveryLayoutIsToldInEveryShapeOfLineEnds) {
   struct Shape {
     const char* what;
     std::string (*apply)(const std::string&);
+    // Blank lines between the comets: records of zeros, too many of them for
+    // a Skymap file, which says what it holds besides its comets.
+    bool blankRecords;
   };
   const Shape shapes[] = {
-      {"LF", [](const std::string& text) { return text; }},
-      {"CR LF", WithCrLf},
-      {"no line end after the last line", [](const std::string& text) { return WithoutLastLineEnd(text); }},
-      {"CR LF without the last one", [](const std::string& text) { return WithoutLastLineEnd(WithCrLf(text)); }},
-      {"blank lines", WithBlankLines},
-      {"blank lines and CR LF", [](const std::string& text) { return WithCrLf(WithBlankLines(text)); }},
+      {"LF", [](const std::string& text) { return text; }, false},
+      {"CR LF", WithCrLf, false},
+      {"no line end after the last line", [](const std::string& text) { return WithoutLastLineEnd(text); }, false},
+      {"CR LF without the last one", [](const std::string& text) { return WithoutLastLineEnd(WithCrLf(text)); },
+       false},
+      {"one blank line at the end", WithOneBlankLineAtTheEnd, false},
+      {"CR LF and one blank line at the end", [](const std::string& text) { return WithCrLf(text) + "\r\n"; },
+       false},
+      {"a UTF-8 byte-order mark first", [](const std::string& text) { return "\xEF\xBB\xBF" + WithCrLf(text); },
+       false},
+      {"blank lines", WithBlankLines, true},
+      {"blank lines and CR LF", [](const std::string& text) { return WithCrLf(WithBlankLines(text)); }, true},
   };
   for (const FileCase& c : cases) {
     for (const Shape& shape : shapes) {
       SCOPED_TRACE(std::string(c.what) + ", " + shape.what);
       const Checked checked = CheckBytes(shape.apply(c.text));
+      const SourceLayout layout =
+          shape.blankRecords && c.layout == SourceLayout::Skymap ? SourceLayout::SkymapWithBlankLines : c.layout;
       EXPECT_EQ(checked.outcome, ReadOutcome::Completed);
-      EXPECT_STREQ(LayoutName(checked.layout), LayoutName(c.layout));
+      EXPECT_STREQ(LayoutName(checked.layout), LayoutName(layout));
       EXPECT_EQ(checked.comets, c.comets);
     }
+  }
+}
+
+// After 8,000 good lines, what a failed or damaged download leaves behind,
+// and single lines that no comet list holds: each makes the file no Skymap
+// file, whatever the number of comets before it.
+TEST(SkymapCheck, AJunkTailOrASignOfAnotherFileOutweighsAnyNumberOfComets) {
+  const std::vector<std::string> sampleLines = SampleLines();
+  ASSERT_FALSE(sampleLines.empty());
+  const std::string goodLines = test::RepeatedLines(sampleLines, 8000);
+  std::vector<FileCase> cases;
+  for (const test::JunkTail& tail : test::JunkTails(Fixture("http-503-nginx.html"))) {
+    cases.push_back({tail.what, tail.bytes, tail.layout, 8000});
+  }
+  cases.insert(cases.end(), {
+      {"one line of a page", "<p>Service unavailable</p>\n", SourceLayout::SkymapWithHtml, 8000},
+      {"one line with a control byte", "Liste\x1b[31m\n", SourceLayout::SkymapWithBinary, 8000},
+      {"one line with a vertical tab", "Liste\v\n", SourceLayout::SkymapWithBinary, 8000},
+      {"one line with a DEL", "Liste\x7F\n", SourceLayout::SkymapWithBinary, 8000},
+      {"a blank line holding a form feed", "\f\n", SourceLayout::SkymapWithBinary, 8000},
+      {"one line that begins with NUL", std::string("\0Liste\n", 7), SourceLayout::SkymapWithBinary, 8000},
+      {"a NUL inside a line before the last", std::string("Liste\0x\nfin\n", 11), SourceLayout::SkymapWithBinary,
+       8000},
+      // Without a line end, the file's last line cut at a NUL looks like any
+      // last line: one odd line, tolerated.
+      {"a NUL in the last line, without a line end", std::string("Liste\0x", 7), SourceLayout::Skymap, 8000},
+      {"a heading in Windows-1252, a tab and a lone CR", "Liste des com\xE8tes\t\r\xE9\xFF\x80\n",
+       SourceLayout::Skymap, 8000},
+      {"160 blank lines: one in fifty", std::string(160, '\n'), SourceLayout::Skymap, 8000},
+      {"165 blank lines: more than one in fifty", std::string(165, '\n'), SourceLayout::SkymapWithBlankLines,
+       8000},
+  });
+  for (const FileCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Checked checked = CheckBytes(goodLines + c.text);
+    EXPECT_EQ(checked.outcome, ReadOutcome::Completed);
+    EXPECT_STREQ(LayoutName(checked.layout), LayoutName(c.layout));
+    EXPECT_EQ(checked.comets, c.comets);
   }
 }
 
@@ -163,6 +244,7 @@ TEST(SkymapCheck, EmptyAndBinaryFiles) {
       {"random bytes", noise, SourceLayout::Binary, 0},
       {"text with a NUL inside a line", std::string("Comet list\nsecond\0line\nthird line\n", 30),
        SourceLayout::Binary, 0},
+      {"the sample in UTF-16 with its byte-order mark", Utf16WithByteOrderMark(Sample()), SourceLayout::Binary, 0},
   };
   for (const FileCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -181,7 +263,8 @@ TEST(SkymapCheck, MissingFileIsAnOpenFailure) {
 }
 
 // ---------------------------------------------------------------------------
-// "Nearly all": at most 1 + n / 50 of the n non-blank lines may be unfit.
+// "Nearly all": at most 1 + n / 50 of the n lines may be other lines than
+// Skymap lines, blank ones included: each becomes a record.
 
 TEST(SkymapCheck, ToleratesOneOddLineAndOneInFifty) {
   const std::string comet = Sample().substr(0, Sample().find('\n') + 1);
@@ -189,22 +272,31 @@ TEST(SkymapCheck, ToleratesOneOddLineAndOneInFifty) {
   struct Case {
     int comets;
     int odd;
+    int blank;
     SourceLayout layout;
   };
   const Case cases[] = {
-      {1, 0, SourceLayout::Skymap},        {1, 1, SourceLayout::Skymap},
-      {1, 2, SourceLayout::PartlySkymap},  {47, 2, SourceLayout::PartlySkymap},
-      {48, 2, SourceLayout::Skymap},       {47, 3, SourceLayout::PartlySkymap},
-      {97, 3, SourceLayout::Skymap},       {96, 4, SourceLayout::PartlySkymap},
-      {0, 1, SourceLayout::Unknown},
+      {1, 0, 0, SourceLayout::Skymap},         {1, 1, 0, SourceLayout::Skymap},
+      {1, 0, 1, SourceLayout::Skymap},         {1, 2, 0, SourceLayout::PartlySkymap},
+      {1, 1, 1, SourceLayout::PartlySkymap},   {1, 0, 2, SourceLayout::SkymapWithBlankLines},
+      {47, 2, 0, SourceLayout::PartlySkymap},  {48, 2, 0, SourceLayout::Skymap},
+      {48, 1, 1, SourceLayout::Skymap},        {47, 2, 1, SourceLayout::PartlySkymap},
+      {47, 3, 0, SourceLayout::PartlySkymap},  {97, 3, 0, SourceLayout::Skymap},
+      {96, 4, 0, SourceLayout::PartlySkymap},  {97, 0, 3, SourceLayout::Skymap},
+      {96, 0, 4, SourceLayout::SkymapWithBlankLines},  {0, 1, 0, SourceLayout::Unknown},
+      {0, 0, 3, SourceLayout::Empty},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.comets) + " comets, " + std::to_string(c.odd) + " odd lines");
-    // The odd lines first: where they stand does not matter.
+    SCOPED_TRACE(std::to_string(c.comets) + " comets, " + std::to_string(c.odd) + " odd lines, " +
+                 std::to_string(c.blank) + " blank lines");
+    // The odd lines first, the blank ones last: where they stand does not
+    // matter.
     std::vector<std::string> lines(static_cast<std::size_t>(c.odd), odd);
     lines.insert(lines.end(), static_cast<std::size_t>(c.comets), comet);
-    lines.push_back("\n");  // blank lines do not count
-    EXPECT_STREQ(LayoutName(RecogniserOf(lines).Layout()), LayoutName(c.layout));
+    lines.insert(lines.end(), static_cast<std::size_t>(c.blank), " \t\n");
+    const SkymapRecogniser recogniser = RecogniserOf(lines);
+    EXPECT_STREQ(LayoutName(recogniser.Layout()), LayoutName(c.layout));
+    EXPECT_EQ(recogniser.BlankLineCount(), static_cast<std::uint64_t>(c.blank));
   }
 }
 
@@ -218,6 +310,7 @@ TEST(SkymapCheck, KeepsTheFirstUnfitLinesWithTheirNumbers) {
   EXPECT_EQ(recogniser.NonBlankLineCount(), 8u);
   EXPECT_EQ(recogniser.SkymapLineCount(), 2u);
   EXPECT_EQ(recogniser.UnfitLineCount(), 6u);
+  EXPECT_EQ(recogniser.BlankLineCount(), 2u);
   ASSERT_EQ(recogniser.KeptLineCount(), SkymapRecogniser::kKeptLineCount);
   struct Expected {
     std::uint64_t number;

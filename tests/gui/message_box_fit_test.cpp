@@ -78,7 +78,8 @@ std::vector<ProgramMessage> ProgramMessages() {
   }
   for (const SourceLayout layout :
        {SourceLayout::Empty, SourceLayout::Binary, SourceLayout::Html, SourceLayout::OneLineOrbits,
-        SourceLayout::TwoLineOrbits, SourceLayout::XEphem, SourceLayout::PartlySkymap,
+        SourceLayout::TwoLineOrbits, SourceLayout::XEphem, SourceLayout::SkymapWithBinary,
+        SourceLayout::SkymapWithHtml, SourceLayout::SkymapWithBlankLines, SourceLayout::PartlySkymap,
         SourceLayout::Unknown}) {
     all.push_back({NotSkymapQuestion(kSource, layout, std::nullopt),
                    MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2});
@@ -115,7 +116,7 @@ std::vector<StaticTextLayout> LayOutShownBox(const ProgramMessage& message) {
 
 TEST(ProgramMessageBoxes, EveryTextShowsWhole) {
   const std::vector<ProgramMessage> messages = ProgramMessages();
-  ASSERT_EQ(messages.size(), 25u) << "a message was not worded";
+  ASSERT_EQ(messages.size(), 28u) << "a message was not worded";
   for (const ProgramMessage& message : messages) {
     SCOPED_TRACE(message.text);
     ASSERT_FALSE(message.text.empty());

@@ -59,6 +59,25 @@ TEST(VisibleNames, EscapesControlBytesAndBackslashesOnly) {
   }
 }
 
+// A path is shown as a name is, but for the backslash that separates the
+// folders of a Windows path.
+TEST(VisiblePaths, ShowControlBytesAsNamesDo) {
+  const NameCase cases[] = {
+      {"an ordinary path", "/srv/orbilune/velorin.bin", "/srv/orbilune/velorin.bin"},
+      {"a screen-clearing file name", "/tmp/A\x1B[2J.txt", "/tmp/A\\x1b[2J.txt"},
+      {"a line feed in a folder's name", "/tmp/deux\nlignes/velorin.bin", "/tmp/deux\\x0alignes/velorin.bin"},
+#ifdef _WIN32
+      {"a Windows path keeps its backslashes", "C:\\Orbilune\\Bases\x07\\", "C:\\Orbilune\\Bases\\x07\\"},
+#else
+      {"a backslash in a file name", "/tmp/a\\b", "/tmp/a\\\\b"},
+#endif
+  };
+  for (const NameCase& c : cases) {
+    EXPECT_EQ(ShownPath(c.bytes, NameForm::Visible), c.visible) << c.what;
+    EXPECT_EQ(ShownPath(c.bytes, NameForm::AsStored), c.bytes) << c.what;
+  }
+}
+
 // The visible form reads back to the bytes: every backslash starts either
 // "\\" or "\xHH", and no control byte is left.
 TEST(VisibleNames, VisibleFormIsUnambiguousForEveryByte) {

@@ -258,7 +258,8 @@ int OpenForChild(const std::string& path) {
 bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& scratchFolder, const ChildOptions& options) {
   const std::string stem = scratchFolder + "/child-" + std::to_string(NextNumber());
-  m_outPath = options.standardOutputPath.empty() ? stem + "-stdout.txt" : std::string();
+  const bool outputOfItsOwn = options.standardOutputPath.empty() && options.standardOutput < 0;
+  m_outPath = outputOfItsOwn ? stem + "-stdout.txt" : std::string();
   m_errPath = stem + "-stderr.txt";
   // Under a cross build's emulator the command starts with the emulator.
   std::vector<std::string> command = velorin::test::CommandToStart(program, arguments);
@@ -269,7 +270,9 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   // A copy of the caller's descriptor, as this one is closed below.
   const int input = options.standardInput >= 0 ? fcntl(options.standardInput, F_DUPFD_CLOEXEC, 0)
                                                : open("/dev/null", O_RDONLY | O_CLOEXEC);
-  const int output = OpenForChild(m_outPath.empty() ? options.standardOutputPath : m_outPath);
+  const int output = options.standardOutput >= 0
+                         ? fcntl(options.standardOutput, F_DUPFD_CLOEXEC, 0)
+                         : OpenForChild(m_outPath.empty() ? options.standardOutputPath : m_outPath);
   const int error = OpenForChild(m_errPath);
   // The child reports a failed exec through this pipe; a successful exec
   // closes it (close-on-exec), so the parent reads nothing.

@@ -31,6 +31,10 @@ struct ChildOptions {
   // Not -1: the descriptor that the child reads as its standard input
   // instead of /dev/null; the caller keeps it and closes it.
   int standardInput = -1;
+  // Not -1: the descriptor (a pipe's end, say) that gets the child's
+  // standard output instead of a file; standardOutput then stays empty. The
+  // caller keeps it and closes it.
+  int standardOutput = -1;
   // Not 0: the child's RLIMIT_FSIZE, with SIGXFSZ at its default, so that
   // only the program itself can keep the limit from killing it.
   std::uint64_t fileSizeLimit = 0;

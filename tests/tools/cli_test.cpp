@@ -19,8 +19,10 @@
 #include "run_program.h"
 #include "test_files.h"
 
-#ifdef _WIN32
 #include "child_process.h"
+
+#ifndef _WIN32
+#include <unistd.h>
 #endif
 
 namespace velorin::testing {
@@ -132,7 +134,8 @@ TEST(CliText, HelpIsFrenchAndNamesEveryCommand) {
   const ScratchFolder scratch;
   const std::string help = RunConverter({"--help"}, scratch).standardOutput;
   for (const char* expected : {"Utilisation", "SOURCE DOSSIER", "--names SOURCE", "--dump FICHIER",
-                               "--help", "--version", "Code de sortie"}) {
+                               "--help", "--version", "Code de sortie",
+                               "même si la sortie standard ne peut plus être écrite"}) {
     EXPECT_NE(help.find(expected), std::string::npos) << expected;
   }
 }
@@ -244,6 +247,34 @@ TEST(CliConvert, SampleGivesTheReferenceFileAndReportsItsRecords) {
   EXPECT_EQ(written->size(), 33 * kCometRecordSize);
   EXPECT_TRUE(*written == GoldenRecordFile());
   EXPECT_TRUE(*written == LibraryConversionOfSample(scratch));
+}
+
+// An editor that saves the file as UTF-8 puts a byte-order mark in front of
+// it: the conversion, the names and the check see the file without it.
+TEST(CliConvert, AByteOrderMarkFirstChangesNothing) {
+  const ScratchFolder scratch;
+  const std::optional<std::string> sample = ReadFileBytes(SamplePath());
+  ASSERT_TRUE(sample);
+  const std::string source = scratch.File("Soft01Cmt.txt");
+  ASSERT_TRUE(WriteFileBytes(source, "\xEF\xBB\xBF" + *sample));
+  const std::string destination = MadeFolder(scratch, "destination");
+  const ProgramRun converted = RunConverter({source, destination}, scratch);
+  ASSERT_EQ(converted.exitCode, kExitSuccess) << converted.standardError;
+  EXPECT_TRUE(ReadFileBytes(DestinationFilePath(destination)) == GoldenRecordFile());
+
+  const ProgramRun names = RunConverter({"--names", source}, scratch);
+  EXPECT_EQ(names.exitCode, kExitSuccess);
+  EXPECT_EQ(names.standardOutput, RunConverter({"--names", SamplePath()}, scratch).standardOutput);
+  const ProgramRun checked = RunConverter({"--check", source}, scratch);
+  EXPECT_EQ(checked.exitCode, kExitSuccess);
+  const ProgramRun checkedWithout = RunConverter({"--check", SamplePath()}, scratch);
+  EXPECT_EQ(SplitLines(checked.standardOutput).at(1), SplitLines(checkedWithout.standardOutput).at(1));
+#ifndef _WIN32
+  // Also when the file comes through a pipe, which cannot be read twice.
+  const ProgramRun piped = RunProgramWithInput(ConverterPath(), {"--names", "/dev/stdin"}, scratch.Path(),
+                                               "\xEF\xBB\xBF" + *sample);
+  EXPECT_EQ(piped.standardOutput, names.standardOutput);
+#endif
 }
 
 struct CountCase {
@@ -617,6 +648,38 @@ INSTANTIATE_TEST_SUITE_P(
 // Output that cannot be written is a failure, not a silent cut.
 
 #ifndef _WIN32
+// Standard output fails once velorin.bin has been replaced (a full disk
+// behind a redirection, a pipe whose reader has gone): the conversion does
+// not die of SIGPIPE, and its status and words say that velorin.bin is new.
+TEST(CliConvert, StandardOutputFailingAfterTheReplacementTakesNothingBack) {
+  for (const bool closedPipe : {false, true}) {
+    SCOPED_TRACE(closedPipe ? "a closed pipe" : "/dev/full");
+    const ScratchFolder scratch;
+    const std::string destination = MadeFolder(scratch, "destination");
+    const std::string recordFile = DestinationFilePath(destination);
+    ASSERT_TRUE(WriteFileBytes(recordFile, GoldenRecordFile().substr(0, kCometRecordSize)));
+    ChildOptions options;
+    int ends[2] = {-1, -1};
+    if (closedPipe) {
+      ASSERT_EQ(pipe(ends), 0);
+      close(ends[0]);
+      options.standardOutput = ends[1];
+    } else {
+      options.standardOutputPath = "/dev/full";
+    }
+    ChildProcess child;
+    const bool started = child.Start(ConverterPath(), {SamplePath(), destination}, scratch.Path(), options);
+    if (closedPipe) close(ends[1]);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(child.Wait());
+    EXPECT_EQ(child.endingSignal, 0);
+    EXPECT_EQ(child.exitCode, kExitSuccess);
+    EXPECT_EQ(child.standardError, "Erreur d'écriture sur la sortie standard\nLe fichier " + recordFile +
+                                       " a bien été remplacé (33 enregistrements écrits).\n");
+    EXPECT_TRUE(ReadFileBytes(recordFile) == GoldenRecordFile());
+  }
+}
+
 class CliFullOutput : public ::testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(CliFullOutput, FailsWhenStandardOutputIsFull) {

@@ -47,9 +47,10 @@ const std::string kHostileSource = "Com\xE8te\x1B[2J\\x\r\n" "Deux\rTrois\r\n";
 enum class Attachment { Terminal, Pipe };
 
 // Runs velorin-convert with `arguments`, its standard output a
-// pseudo-terminal or a pipe, and returns what came out of it (exactly: the
-// terminal is in raw mode, so no line ends are translated).
-std::string OutputOfConverter(const std::vector<std::string>& arguments, Attachment attachment) {
+// pseudo-terminal (standard error too) or a pipe, and returns what came out
+// of it (exactly: the terminal is in raw mode, so no line ends are
+// translated). The program must end with `status`.
+std::string OutputOfConverter(const std::vector<std::string>& arguments, Attachment attachment, int status = 0) {
   // Under a cross build's emulator the command starts with the emulator.
   std::vector<std::string> command =
       velorin::test::CommandToStart(testing::ConverterPath(), arguments);
@@ -94,16 +95,16 @@ std::string OutputOfConverter(const std::vector<std::string>& arguments, Attachm
     output.append(buffer, static_cast<std::size_t>(got));
   }
   close(reading);
-  int status = 0;
-  while (waitpid(child, &status, WNOHANG) == 0) {
+  int ended = 0;
+  while (waitpid(child, &ended, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() >= deadline) {
       kill(child, SIGKILL);
-      waitpid(child, &status, 0);
+      waitpid(child, &ended, 0);
       break;
     }
     poll(nullptr, 0, 2);
   }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_TRUE(WIFEXITED(ended) && WEXITSTATUS(ended) == status) << "status " << ended;
   return output;
 }
 
@@ -142,6 +143,42 @@ TEST(TerminalOutput, RecordTableOnATerminalShowsTheControlBytesOfNames) {
 
   const std::string throughPipe = OutputOfConverter({"--dump", recordFile}, Attachment::Pipe);
   EXPECT_NE(throughPipe.find("  Com\xE8te\x1B[2J\\x   "), std::string::npos) << throughPipe;
+}
+
+// The paths given on the command line reach a terminal as names do, in the
+// messages on standard error and in the heading of --check: a file named so
+// as to clear the screen or to set the window's title does neither.
+TEST(TerminalOutput, PathsWithControlBytesAreShownAsNamesAre) {
+  const ScratchFolder scratch;
+  const std::string source = scratch.File("source\x1B[2J.txt");
+  ASSERT_TRUE(WriteFileBytes(source, "une ligne\n"));
+  const std::string shownSource = scratch.File("source\\x1b[2J.txt");
+  const std::string folder = scratch.File("dossier\x1B]0;titre\x07");
+  ASSERT_TRUE(test::MakeFolder(folder));
+  ASSERT_TRUE(WriteFileBytes(DestinationFilePath(folder), ""));
+  const std::string shownRecordFile = scratch.File("dossier\\x1b]0;titre\\x07/velorin.bin");
+  const std::string absent = scratch.File("absent\x9B" "2J");
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::vector<std::string> shown;  // what the output must hold
+  };
+  const Case cases[] = {
+      {{"--check", source}, 1, {"Le fichier " + shownSource + " n'est pas au format Skymap"}},
+      {{source, folder},
+       1,
+       {"Le fichier " + shownSource + " n'est pas au format Skymap",
+        "Rien n'a été écrit : " + shownRecordFile + " est inchangé."}},
+      {{"--force", source, folder}, 0, {"1 enregistrement écrit dans " + shownRecordFile + "\n"}},
+      {{"--names", absent}, 1, {"Erreur de l'ouverture du fichier " + scratch.File("absent\\x9b" "2J")}},
+  };
+  for (const Case& c : cases) {
+    const std::string output = OutputOfConverter(c.arguments, Attachment::Terminal, c.status);
+    for (const std::string& shown : c.shown) EXPECT_NE(output.find(shown), std::string::npos) << output;
+    EXPECT_EQ(output.find_first_of("\x1B\x07\x9B"), std::string::npos) << output;
+  }
+  // Through a pipe the heading names the file as it is named.
+  EXPECT_EQ(OutputOfConverter({"--check", source}, Attachment::Pipe, 1).rfind("Le fichier " + source + " ", 0), 0u);
 }
 
 #else  // _WIN32
@@ -355,6 +392,11 @@ TEST(ConsoleOutput, ProgramOnAConsoleShowsItsLettersRightAndNamesVisibly) {
   console.Clear();
   ASSERT_EQ(RunOnConsole(console.Screen(), {"--names", source}, scratch), 0);
   EXPECT_EQ(console.Text(1).rfind(L"Com\u00E8te\\x1b[2J ", 0), 0u);
+
+  // A path given on the command line too, its backslashes as they stand.
+  console.Clear();
+  ASSERT_EQ(RunOnConsole(console.Screen(), {"--names", scratch.File("absent\x1B[2J")}, scratch), 1);
+  EXPECT_NE(console.Text(3).find(L"\\absent\\x1b[2J"), std::wstring::npos) << console.Text(3).c_str();
 }
 
 #endif

@@ -12,6 +12,7 @@
 
 #include "comet_record.h"
 #include "conversion_run.h"
+#include "junk_tails.h"
 #include "messages.h"
 #include "record_builder.h"
 #include "run_program.h"
@@ -55,6 +56,12 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+std::string WithBlankLineAfterEach(const std::string& text) {
+  std::string result;
+  for (const std::string& line : SplitLines(text)) result += line + "\r\n\r\n";
+  return result;
+}
+
 // velorin.bin of `source` as the library writes it: what a conversion
 // "exactly as today" gives.
 std::string LibraryConversion(const ScratchFolder& scratch, const std::string& source) {
@@ -77,34 +84,48 @@ void PrintTo(const NotSkymapCase& c, std::ostream* out) { *out << c.label; }
 
 class CliNotSkymap : public ::testing::TestWithParam<NotSkymapCase> {};
 
-TEST_P(CliNotSkymap, IsRefusedAndConvertedOnlyWhenForced) {
-  const NotSkymapCase& c = GetParam();
-  const ScratchFolder scratch;
-  const std::string source = scratch.File("Soft01Cmt.txt");
-  ASSERT_TRUE(WriteFileBytes(source, c.bytes));
-  const std::string folder = scratch.File("Bases");
-  ASSERT_TRUE(MakeFolder(folder));
-  const std::string recordFile = DestinationFilePath(folder);
-  const std::string previous("anciens enregistrements\0\x01", 25);
-  ASSERT_TRUE(WriteFileBytes(recordFile, previous));
+// A file of `bytes` in `scratch` as the source, and a folder whose
+// velorin.bin holds `previous`.
+struct RefusalSetup {
+  RefusalSetup(const ScratchFolder& scratch, const std::string& bytes)
+      : source(scratch.File("Soft01Cmt.txt")), folder(scratch.File("Bases")), recordFile(DestinationFilePath(folder)) {
+    EXPECT_TRUE(WriteFileBytes(source, bytes));
+    EXPECT_TRUE(MakeFolder(folder));
+    EXPECT_TRUE(WriteFileBytes(recordFile, previous));
+  }
+  const std::string source;
+  const std::string folder;
+  const std::string recordFile;
+  const std::string previous{"anciens enregistrements\0\x01", 25};
+};
 
-  const ProgramRun refused = RunConverter({source, folder}, scratch);
+// The conversion refuses the source and says what it looks like; --check
+// says so too; velorin.bin stays as it was.
+void ExpectRefused(const ScratchFolder& scratch, const RefusalSetup& setup, SourceLayout layout) {
+  const ProgramRun refused = RunConverter({setup.source, setup.folder}, scratch);
   EXPECT_EQ(refused.exitCode, kExitFailure);
   EXPECT_EQ(refused.standardOutput, "");
   EXPECT_EQ(refused.standardError,
-            NotSkymapMessage(source, c.layout) + "\nRien n'a été écrit : " + recordFile +
+            NotSkymapMessage(setup.source, layout) + "\nRien n'a été écrit : " + setup.recordFile +
                 " est inchangé.\nPour le convertir quand même : velorin-convert --force SOURCE DOSSIER\n");
-  EXPECT_TRUE(HoldsOnlyTheRecordFile(folder, previous)) << "no temporary file may remain";
+  EXPECT_TRUE(HoldsOnlyTheRecordFile(setup.folder, setup.previous)) << "no temporary file may remain";
+
+  const ProgramRun checked = RunConverter({"--check", setup.source}, scratch);
+  EXPECT_EQ(checked.exitCode, kExitFailure);
+  EXPECT_EQ(SplitLines(checked.standardOutput).front(), NotSkymapMessage(setup.source, layout));
+}
+
+TEST_P(CliNotSkymap, IsRefusedAndConvertedOnlyWhenForced) {
+  const NotSkymapCase& c = GetParam();
+  const ScratchFolder scratch;
+  const RefusalSetup setup(scratch, c.bytes);
+  ExpectRefused(scratch, setup, c.layout);
 
   // --force converts it as the conversion always has.
-  const ProgramRun forced = RunConverter({"--force", source, folder}, scratch);
+  const ProgramRun forced = RunConverter({"--force", setup.source, setup.folder}, scratch);
   EXPECT_EQ(forced.exitCode, kExitSuccess) << forced.standardError;
-  EXPECT_TRUE(FileText(recordFile) == LibraryConversion(scratch, source));
-  EXPECT_EQ(FolderEntries(folder), Names{"velorin.bin"});
-
-  const ProgramRun checked = RunConverter({"--check", source}, scratch);
-  EXPECT_EQ(checked.exitCode, kExitFailure);
-  EXPECT_EQ(SplitLines(checked.standardOutput).front(), NotSkymapMessage(source, c.layout));
+  EXPECT_TRUE(FileText(setup.recordFile) == LibraryConversion(scratch, setup.source));
+  EXPECT_EQ(FolderEntries(setup.folder), Names{"velorin.bin"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -119,15 +140,29 @@ INSTANTIATE_TEST_SUITE_P(
                       SourceLayout::Binary},
         NotSkymapCase{"SkymapAmongOtherLines",
                       SplitLines(FileText(SamplePath()))[0] + "\nun\ndeux\ntrois\n",
-                      SourceLayout::PartlySkymap}),
+                      SourceLayout::PartlySkymap},
+        NotSkymapCase{"XEphemWithComments", Layout("xephem-comments.txt"), SourceLayout::XEphem},
+        NotSkymapCase{"BlankLinesBetweenTheComets", WithBlankLineAfterEach(FileText(SamplePath())),
+                      SourceLayout::SkymapWithBlankLines}),
     [](const ::testing::TestParamInfo<NotSkymapCase>& caseInfo) { return std::string(caseInfo.param.label); });
+
+// What a download that went wrong leaves after 8,000 good lines: refused
+// although nearly all its lines before were comets.
+TEST(CliNotSkymap, AJunkTailAfterGoodLinesIsRefused) {
+  const std::string goodLines = test::RepeatedLines(SplitLines(FileText(SamplePath())), 8000);
+  for (const test::JunkTail& tail : test::JunkTails(Layout("http-404.html"))) {
+    SCOPED_TRACE(tail.what);
+    const ScratchFolder scratch;
+    ExpectRefused(scratch, RefusalSetup(scratch, goodLines + tail.bytes), tail.layout);
+  }
+}
 
 TEST(CliSkymap, EveryShapeOfARealFileIsConverted) {
   const std::string variety = Layout("skymap-variety.txt");
-  std::string crlfWithBlanks = "\r\n";
-  for (const std::string& line : SplitLines(variety)) crlfWithBlanks += line + "\r\n\r\n";
-  const std::string shapes[] = {FileText(SamplePath()), variety, crlfWithBlanks,
-                                variety.substr(0, variety.size() - 1)};
+  std::string crlf;
+  for (const std::string& line : SplitLines(FileText(SamplePath()))) crlf += line + "\r\n";
+  const std::string shapes[] = {FileText(SamplePath()), variety, crlf + "\r\n", FileText(SamplePath()) + "\n",
+                                variety.substr(0, variety.size() - 1), crlf.substr(0, crlf.size() - 2)};
   for (const std::string& bytes : shapes) {
     const ScratchFolder scratch;
     const std::string source = scratch.File("Soft01Cmt.txt");
@@ -146,21 +181,46 @@ TEST(CliCheck, SaysTheVerdictTheCometsAndTheLinesThatDoNotFit) {
   const ProgramRun sample = RunConverter({"--check", SamplePath()}, scratch);
   EXPECT_EQ(sample.exitCode, kExitSuccess);
   EXPECT_EQ(sample.standardOutput,
-            "Le fichier " + SamplePath() + " est au format Skymap.\n33 comètes, 33 lignes non vides.\n");
+            "Le fichier " + SamplePath() + " est au format Skymap.\n33 comètes, 33 lignes.\n");
   EXPECT_EQ(sample.standardError, "");
 
-  // One heading is tolerated, and shown with its number.
+  // One heading, or one blank line, is tolerated; a heading is shown with
+  // its number.
   std::vector<std::string> lines = SplitLines(FileText(SamplePath()));
-  lines.insert(lines.begin() + 1, "Liste du 1er janvier\t\x01");
-  lines.insert(lines.begin(), "");
+  lines.insert(lines.begin() + 1, "Liste du 1er janvier\t");
   const std::string withHeading = scratch.File("avec-titre.txt");
   ASSERT_TRUE(WriteFileBytes(withHeading, Joined(lines)));
   const ProgramRun tolerated = RunConverter({"--check", withHeading}, scratch);
   EXPECT_EQ(tolerated.exitCode, kExitSuccess);
   EXPECT_EQ(tolerated.standardOutput,
             "Le fichier " + withHeading +
-                " est au format Skymap.\n33 comètes, 34 lignes non vides.\n"
-                "1 ligne ne correspond pas au format Skymap :\n  ligne 3 : Liste du 1er janvier\\x09\\x01\n");
+                " est au format Skymap.\n33 comètes, 34 lignes.\n"
+                "1 ligne ne correspond pas au format Skymap :\n  ligne 2 : Liste du 1er janvier\\x09\n");
+  const std::string withBlankLine = scratch.File("ligne-vide.txt");
+  ASSERT_TRUE(WriteFileBytes(withBlankLine, FileText(SamplePath()) + "\n"));
+  const ProgramRun blank = RunConverter({"--check", withBlankLine}, scratch);
+  EXPECT_EQ(blank.exitCode, kExitSuccess);
+  EXPECT_EQ(blank.standardOutput,
+            "Le fichier " + withBlankLine + " est au format Skymap.\n33 comètes, 34 lignes dont 1 vide.\n");
+
+  // Both are one too many for 33 comets; a control byte in the heading is
+  // one too many in any file.
+  lines.push_back("");
+  const std::string withBoth = scratch.File("titre-et-ligne-vide.txt");
+  ASSERT_TRUE(WriteFileBytes(withBoth, Joined(lines)));
+  const ProgramRun both = RunConverter({"--check", withBoth}, scratch);
+  EXPECT_EQ(both.exitCode, kExitFailure);
+  EXPECT_EQ(SplitLines(both.standardOutput).at(1), "33 comètes, 35 lignes dont 1 vide.");
+  lines.pop_back();
+  lines[1] += "\x01";
+  const std::string withControl = scratch.File("titre-controle.txt");
+  ASSERT_TRUE(WriteFileBytes(withControl, Joined(lines)));
+  const ProgramRun control = RunConverter({"--check", withControl}, scratch);
+  EXPECT_EQ(control.exitCode, kExitFailure);
+  EXPECT_EQ(control.standardOutput,
+            NotSkymapMessage(withControl, SourceLayout::SkymapWithBinary) +
+                "\n33 comètes, 34 lignes.\n"
+                "1 ligne ne correspond pas au format Skymap :\n  ligne 2 : Liste du 1er janvier\\x09\\x01\n");
 
   const std::string page = scratch.File("page.html");
   ASSERT_TRUE(WriteFileBytes(page, Layout("http-404.html")));
@@ -169,7 +229,7 @@ TEST(CliCheck, SaysTheVerdictTheCometsAndTheLinesThatDoNotFit) {
   const std::vector<std::string> report = SplitLines(html.standardOutput);
   ASSERT_EQ(report.size(), 9u) << html.standardOutput;
   EXPECT_EQ(report[0], NotSkymapMessage(page, SourceLayout::Html));
-  EXPECT_EQ(report[1], "0 comète, 9 lignes non vides.");
+  EXPECT_EQ(report[1], "0 comète, 9 lignes.");
   EXPECT_EQ(report[2], "9 lignes ne correspondent pas au format Skymap :");
   EXPECT_EQ(report[3], "  ligne 1 : <!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML 2.0//EN\">");
   EXPECT_EQ(report[7],

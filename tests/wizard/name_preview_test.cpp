@@ -69,6 +69,9 @@ TEST_F(NamePreviewTest, ListsTheNameOfEveryLineAsTheConversionReadsIt) {
        std::string(499, 'a') + "\n" + std::string(499, 'b') + std::string(499, 'c') + "dd\n" + "end\n",
        {std::string(47, 'a'), "", std::string(47, 'b'), std::string(47, 'c'), "dd", "end"}},
       {"an empty file adds nothing", "", {}},
+      {"a UTF-8 byte-order mark before the first line is no part of its name",
+       "\xEF\xBB\xBF" + ElementLine("C/1995 O1 Hale-Bopp") + ElementLine("1P/Halley"),
+       {"C/1995 O1 Hale-Bopp", "1P/Halley"}},
   };
   for (const PreviewCase& c : cases) {
     RecordingNames names;
