@@ -68,8 +68,7 @@ RecordFileReader::RecordFileReader(InDestinationFolder, const std::string& desti
       return;
     }
   } else if (const char* what = NotRegularByAttributes(attributes)) {
-    m_status = RecordFileStatus::NotRegularFile;
-    m_notRegular = what;
+    RefuseAsNotRegular(what);
     return;
   }
   // "FILE_FLAG_OPEN_REPARSE_POINT: Normal reparse point processing will not
@@ -140,9 +139,7 @@ void RecordFileReader::Classify(bool regularOnly) noexcept {
     notRegular = regularOnly ? NotRegularByAttributes(information.dwFileAttributes) : nullptr;
   }
   if (notRegular != nullptr) {
-    m_status = RecordFileStatus::NotRegularFile;
-    m_notRegular = notRegular;
-    Close();
+    RefuseAsNotRegular(notRegular);
     return;
   }
   LARGE_INTEGER size{};
@@ -247,8 +244,7 @@ RecordFileReader::RecordFileReader(InDestinationFolder, const std::string& desti
   if (fstatat(folder, kRecordFileName, &named, AT_SYMLINK_NOFOLLOW) == 0) {
     if (const char* what = NotRegularByMode(named.st_mode)) {
       close(folder);
-      m_status = RecordFileStatus::NotRegularFile;
-      m_notRegular = what;
+      RefuseAsNotRegular(what);
       return;
     }
   }
@@ -260,8 +256,7 @@ RecordFileReader::RecordFileReader(InDestinationFolder, const std::string& desti
       m_status = RecordFileStatus::Absent;
     } else if (openError == ELOOP || openError == ENXIO) {
       // ENXIO: a socket, which cannot be opened.
-      m_status = RecordFileStatus::NotRegularFile;
-      m_notRegular = openError == ELOOP ? kLink : kOther;
+      RefuseAsNotRegular(openError == ELOOP ? kLink : kOther);
     } else {
       m_status = RecordFileStatus::OpenFailed;
     }
@@ -289,9 +284,7 @@ void RecordFileReader::Classify(bool regularOnly) noexcept {
   const mode_t mode = status.st_mode;
   if (regularOnly) {
     if (const char* what = NotRegularByMode(mode)) {
-      m_status = RecordFileStatus::NotRegularFile;
-      m_notRegular = what;
-      Close();
+      RefuseAsNotRegular(what);
       return;
     }
   } else if (S_ISFIFO(mode) || S_ISSOCK(mode)) {
@@ -337,6 +330,12 @@ bool RecordFileReader::ReadAt(std::uint64_t offset, unsigned char* out, std::siz
 }
 
 #endif
+
+void RecordFileReader::RefuseAsNotRegular(const char* what) noexcept {
+  m_status = RecordFileStatus::NotRegularFile;
+  m_notRegular = what;
+  Close();
+}
 
 void RecordFileReader::TakeSize(std::uint64_t size) noexcept {
   m_measured = true;

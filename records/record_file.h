@@ -97,6 +97,8 @@ class RecordFileReader {
 #endif
   // Tells what the open file is, and measures a regular one.
   void Classify(bool regularOnly) noexcept;
+  // NotRegularFile, being `what` ("un tube nommé"); lets go of it if open.
+  void RefuseAsNotRegular(const char* what) noexcept;
   // A regular file of `size` bytes: a record file when it is whole records.
   void TakeSize(std::uint64_t size) noexcept;
   // One read from the file as it comes (a pipe): false when it fails; `got`
