@@ -24,6 +24,10 @@ constexpr std::size_t kBatchBytesPerPrevious = 6;
 // A pipe's records are read this many at a time.
 constexpr std::size_t kRecordsPerPipeRead = 8192;
 
+// The problem when not even the file's name could be kept: nothing longer
+// is sure to fit.
+constexpr const char* kShortOfMemory = "Mémoire insuffisante";
+
 std::uint64_t OwnNameHash(const unsigned char* name) noexcept {
   std::uint64_t hash = 0x243F6A8885A308D3u;
   for (std::size_t i = 0; i < kCometNameFieldSize; i += 8) {
@@ -143,7 +147,7 @@ RecordFileStatus RecordComparison::OpenPrevious(const std::string& destinationFo
     m_path = DestinationFilePath(destinationFolder);
     m_file.emplace(InDestinationFolder{}, destinationFolder);
   } catch (const std::bad_alloc&) {
-    problem = "Mémoire insuffisante";
+    problem = kShortOfMemory;
     return RecordFileStatus::ReadFailed;
   }
   return AfterOpening(problem);
@@ -153,7 +157,7 @@ RecordFileStatus RecordComparison::OpenPreviousFile(const std::string& path, std
   try {
     m_path = path;
   } catch (const std::bad_alloc&) {
-    problem = "Mémoire insuffisante";
+    problem = kShortOfMemory;
     return RecordFileStatus::ReadFailed;
   }
   m_file.emplace(path);
@@ -222,7 +226,7 @@ RecordFileStatus RecordComparison::AfterOpening(std::string& problem) noexcept {
       m_previousCount = m_held.size();
     }
   } catch (const std::bad_alloc&) {
-    problem = "Mémoire insuffisante";
+    problem = kShortOfMemory;
     return RecordFileStatus::ReadFailed;
   }
   m_open = true;
@@ -271,27 +275,26 @@ std::uint64_t RecordComparison::HashOfName(const unsigned char* record) const no
   return (m_settings.nameHash != nullptr ? m_settings.nameHash(name) : OwnNameHash(name)) & NameIndex::kHashMask;
 }
 
-bool RecordComparison::Add(const unsigned char* record, Listener* listener) noexcept {
+template <typename Step>
+bool RecordComparison::Guarded(Step&& step) noexcept {
   if (!m_open || m_failed || m_finished) return false;
   try {
-    return m_inStep ? AddInStep(record, listener) : AddOutOfStep(record, listener);
+    return step();
   } catch (const std::bad_alloc&) {
     return Fail(OutOfMemoryMessage(m_path));
   }
+}
+
+bool RecordComparison::Add(const unsigned char* record, Listener* listener) noexcept {
+  return Guarded([&] { return m_inStep ? AddInStep(record, listener) : AddOutOfStep(record, listener); });
 }
 
 bool RecordComparison::Flush(Listener* listener) noexcept {
-  if (!m_open || m_failed || m_finished) return false;
-  try {
-    return m_inStep || PairBatch(listener);
-  } catch (const std::bad_alloc&) {
-    return Fail(OutOfMemoryMessage(m_path));
-  }
+  return Guarded([&] { return m_inStep || PairBatch(listener); });
 }
 
 bool RecordComparison::Finish(Listener* listener) noexcept {
-  if (!m_open || m_failed || m_finished) return false;
-  try {
+  return Guarded([&] {
     if (!m_inStep && !PairBatch(listener)) return false;
     // Every pair took a previous record of its own.
     m_counts.removed = m_previousCount - m_counts.changed - m_counts.unchanged;
@@ -302,9 +305,7 @@ bool RecordComparison::Finish(Listener* listener) noexcept {
     m_file.reset();
     m_batch.reset();
     return reported;
-  } catch (const std::bad_alloc&) {
-    return Fail(OutOfMemoryMessage(m_path));
-  }
+  });
 }
 
 bool RecordComparison::Report(Kind kind, std::uint64_t index, const unsigned char* record,

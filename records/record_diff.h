@@ -146,6 +146,10 @@ class RecordComparison {
   // it is not at hand.
   const unsigned char* PreviousRecord(std::uint64_t index) noexcept;
   bool Fail(const std::string& problem) noexcept;
+  // Runs `step` (Add, Flush, Finish) on a comparison that is open, neither
+  // failed nor finished; memory running short on the way fails it.
+  template <typename Step>
+  bool Guarded(Step&& step) noexcept;
   std::uint64_t HashOfName(const unsigned char* record) const noexcept;
 
   bool AddInStep(const unsigned char* record, Listener* listener);
