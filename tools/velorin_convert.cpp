@@ -197,14 +197,17 @@ Outcome ShowRecords(const std::string& path, velorin::RecordView& view, Standard
 // The commands.
 
 // After the count: what the new records changed, when they replaced a
-// velorin.bin that could be read to the end of the comparison.
+// velorin.bin (at `recordFilePath`) that could be read to the end of the
+// comparison; else why there is no comparison, whether the file could not
+// be opened (`problem`) or failed on the way.
 void ReportComparison(velorin::RecordFileStatus previous, const velorin::RecordComparison& comparison,
-                      const std::string& problem) noexcept {
+                      const std::string& problem, const std::string& recordFilePath) noexcept {
   if (previous == velorin::RecordFileStatus::Readable && !comparison.Failed()) {
     velorin::WriteStandardOutput(velorin::ComparisonSummary(comparison.Counts()) + "\n");
   } else if (previous != velorin::RecordFileStatus::Absent) {
-    ReportError("Pas de comparaison avec le fichier précédent : " +
-                (comparison.Failed() ? comparison.Problem() : problem));
+    ReportError(WithPathShown("Pas de comparaison avec le fichier précédent : " +
+                                  (comparison.Failed() ? comparison.Problem() : problem),
+                              recordFilePath));
   }
 }
 
@@ -252,7 +255,7 @@ Outcome Convert(const std::string& sourcePath, const std::string& destinationFol
   const std::string written =
       velorin::Counted(report.recordsWritten, "enregistrement écrit", "enregistrements écrits");
   velorin::WriteStandardOutput(written + " dans " + OnStandardOutput(recordFilePath) + "\n");
-  ReportComparison(previous, comparison, WithPathShown(comparisonProblem, recordFilePath));
+  ReportComparison(previous, comparison, comparisonProblem, recordFilePath);
   if (StandardOutputComplete()) return Outcome::kSuccess;
   WriteErrorLine("Le fichier " + OnStandardError(recordFilePath) + " a bien été remplacé (" + written + ").");
   return Outcome::kReplacedUnreported;
@@ -331,7 +334,7 @@ Outcome CompareRecordFiles(const Operands& operands) {
   velorin::DiffView diff(comparison, velorin::NameFormForStandardOutput());
   const Outcome shown = ShowRecords(operands[1], diff, StandardOutputText::Encoding::ProgramText);
   if (comparison.Failed()) {
-    ReportError(comparison.Problem());
+    ReportError(WithPathShown(comparison.Problem(), operands[0]));
     return Outcome::kFailure;
   }
   if (shown != Outcome::kSuccess) return shown;
