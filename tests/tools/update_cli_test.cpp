@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "comet_record.h"
 #include "conversion_run.h"
 #include "junk_tails.h"
@@ -374,6 +375,44 @@ TEST(CliComparison, OnlyARegularFileAtTheRecordFileIsComparedWith) {
       EXPECT_EQ(ReadFileBytes(JoinPath(folder, "ailleurs.bin")), kElsewhere) << "the link's target was written";
     }
   }
+}
+
+// Another program shortens the previous velorin.bin while the conversion
+// compares the new records with it: no summary is made of what is left, the
+// run says why there is none, and the conversion itself completes.
+TEST(CliComparison, APreviousFileShortenedMidwayIsNotComparedWith) {
+  const ScratchFolder scratch;
+  const std::string folder = scratch.File("Bases");
+  ASSERT_TRUE(MakeFolder(folder));
+  const std::string recordFile = DestinationFilePath(folder);
+  // More records than the comparison reads at a time, so that it reads the
+  // previous file again once it has changed.
+  std::string lines;
+  for (int copy = 0; copy < 400; ++copy) lines += FileText(SamplePath());
+  const std::string source = scratch.File("Soft01Cmt.txt");
+  ASSERT_TRUE(WriteFileBytes(source, lines));
+  ASSERT_EQ(RunConverter({source, folder}, scratch).exitCode, kExitSuccess);
+  const std::string previous = FileText(recordFile);
+  ASSERT_EQ(previous.size(), 400 * 33 * kCometRecordSize);
+
+  // The same lines through a pipe: the previous file is open and measured
+  // once the run reads its source, and its records past the first block
+  // are read only once the lines come.
+  SourcePipe pipe(scratch.Path());
+  ASSERT_FALSE(pipe.Path().empty());
+  ChildProcess child;
+  ASSERT_TRUE(child.Start(ConverterPath(), {pipe.Path(), folder}, scratch.Path()));
+  ASSERT_TRUE(pipe.WaitForReader()) << "the converter never opened its source";
+  ASSERT_TRUE(WriteFileBytes(recordFile, previous.substr(0, 10 * kCometRecordSize)));
+  ASSERT_TRUE(pipe.Write(lines));
+  pipe.Close();
+  ASSERT_TRUE(child.Wait());
+
+  EXPECT_EQ(child.exitCode, kExitSuccess) << child.standardError;
+  EXPECT_EQ(child.standardOutput, "13200 enregistrements écrits dans " + recordFile + "\n");
+  EXPECT_EQ(child.standardError,
+            "Pas de comparaison avec le fichier précédent : Erreur de lecture du fichier " + recordFile + "\n");
+  EXPECT_EQ(FileText(recordFile), previous) << "the new records are those of the lines";
 }
 
 // ---------------------------------------------------------------------------
