@@ -1,9 +1,9 @@
 #pragma once
 
-// What changed between two velorin.bin files: the records of the previous
-// file are held in memory and indexed by their name field; the records of
-// the new one come one at a time (from a file, or from a conversion as it
-// writes them) and are paired with them.
+// What changed between two velorin.bin files: the records of the new one
+// come one at a time (from a file, or from a conversion as it writes them)
+// and are paired with those of the previous one, which is read again as
+// needed rather than held.
 //
 // Pairing: a new record goes with the first previous record of the same name
 // field (all 40 bytes) that no earlier new record has taken, so that several
@@ -11,18 +11,27 @@
 // all its 129 bytes are equal, changed otherwise; a new record without a
 // partner is new, a previous record left without one was removed.
 //
-// Memory: the previous file's records (129 bytes each) and 16 to 32 bytes of
-// index per record; nothing grows with the new file. The records of a
-// previous file that is a pipe, whose number is known only at its end, go
-// into memory that grows as they come. A new file that keeps
-// the previous one's order pairs without a look-up.
+// Memory: while the new records keep the previous file's order (the usual
+// update), each is paired with the previous record at its place, read a
+// block at a time beside them: about half a megabyte, whatever the size.
+// From the first record out of step on, the previous records not yet taken
+// are indexed by the hash of their name (name_index.h: 10 bytes a record at
+// most), and the new records are held in a batch (8 MiB and 6 bytes per
+// previous record) that is paired in one pass over the previous file, in its
+// order; every match is confirmed on the bytes of both records. A replacement thus stays within 16 MiB plus 16
+// bytes per previous record. A previous file of more than
+// kMaxPreviousRecords records is not compared at all. A previous file that
+// is a pipe (--diff) cannot be read again: its records are read whole
+// first and held, 129 bytes each.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "comet_record.h"
+#include "name_index.h"
 #include "name_text.h"
 #include "record_file.h"
 #include "record_view.h"
@@ -36,69 +45,153 @@ struct ComparisonCounts {
   std::uint64_t unchanged = 0;
 };
 
+// How the comparison works in the small: the tests set these to reach every
+// path with a few records.
+struct ComparisonSettings {
+  // The hash of a name field (40 bytes), of which the low
+  // NameIndex::kHashBits count; null: the comparison's own. A poorer one
+  // makes names collide, which must change nothing but the time taken.
+  std::uint64_t (*nameHash)(const unsigned char* name) noexcept = nullptr;
+  // Previous records read at a time.
+  std::size_t blockRecords = 4096;
+  // New records held in a batch once out of step; 0: as many as the memory
+  // bound allows.
+  std::size_t batchRecords = 0;
+};
+
 class RecordComparison {
  public:
   enum class Kind { Added, Changed, Unchanged };
 
   struct Pairing {
     Kind kind;
-    std::uint64_t previousIndex;            // when paired: the previous record's number (from 0)
-    const unsigned char* previous;          // when paired: its 129 bytes; null for Added
+    std::uint64_t index;            // the new record's number (from 0)
+    const unsigned char* record;    // its 129 bytes
+    std::uint64_t previousIndex;    // when paired: the previous record's number (from 0)
+    const unsigned char* previous;  // when paired: its 129 bytes; null for Added
   };
 
-  // Reads every record of the file at `path` as the previous records. A
-  // status other than Readable leaves no previous records (everything will
-  // be new); `problem` then holds the French message naming the file (for
-  // Absent too), or says that memory ran short or that the file has too
-  // many records to be compared (then ReadFailed). Never throws.
-  RecordFileStatus LoadPrevious(const std::string& path, std::string& problem) noexcept;
+  // Receives the comparison record by record, in order: the pairing of each
+  // new record, then each previous record that was removed. Either returns
+  // false to stop the comparison (an output failed). The bytes are valid
+  // during the call. The calls may throw std::bad_alloc.
+  class Listener {
+   public:
+    virtual bool Paired(const Pairing& pairing) = 0;
+    virtual bool Removed(std::uint64_t index, const unsigned char* record) = 0;
 
-  std::uint64_t PreviousCount() const noexcept { return m_previous.size(); }
+   protected:
+    ~Listener() = default;
+  };
 
-  // Pairs the next record of the new file (its 129 bytes). Never fails or
-  // allocates.
-  Pairing Add(const unsigned char* record) noexcept;
+  // Above this, a previous file is not compared: a real database has a few
+  // thousand records; this many fill a gigabyte (and the index's places are
+  // of 23 bits).
+  static constexpr std::uint64_t kMaxPreviousRecords = NameIndex::kMaxRecords;
 
-  // The previous records that no new record has taken, in file order:
-  // calls `removed(index, bytes)` for each.
-  template <class OnRemoved>
-  void ForEachRemoved(OnRemoved&& removed) const {
-    for (std::size_t i = 0; i < m_previous.size(); ++i) {
-      if (m_next[i] != kPaired) removed(static_cast<std::uint64_t>(i), m_previous[i].data());
-    }
-  }
+  explicit RecordComparison(ComparisonSettings settings = ComparisonSettings()) noexcept;
+  ~RecordComparison();
+  RecordComparison(const RecordComparison&) = delete;
+  RecordComparison& operator=(const RecordComparison&) = delete;
 
-  // The counts so far; `removed` counts the previous records not yet taken.
-  ComparisonCounts Counts() const noexcept;
+  // Takes the velorin.bin that a conversion into `destinationFolder` will
+  // replace as the previous file (RecordFileReader's InDestinationFolder:
+  // no wait, no link, a regular file only), and keeps it open until Finish.
+  // A status other than Readable leaves no previous records (everything
+  // will be new); `problem` then holds the French message naming the file
+  // (for Absent too), or says that it has too many records to be compared
+  // (then ReadFailed). Never throws.
+  RecordFileStatus OpenPrevious(const std::string& destinationFolder, std::string& problem) noexcept;
+
+  // The same for the file at `path` as the user names it (--diff): a pipe is
+  // read whole now, and memory running short for it is a problem too.
+  RecordFileStatus OpenPreviousFile(const std::string& path, std::string& problem) noexcept;
+
+  std::uint64_t PreviousCount() const noexcept { return m_previousCount; }
+
+  // Pairs the next new record (its 129 bytes). With a listener (the same one
+  // on every call, or none on any), the pairings are reported as they are
+  // known: at once while in step, a batch at a time out of step. False when
+  // the listener stopped it or the comparison has failed. Never throws.
+  bool Add(const unsigned char* record, Listener* listener) noexcept;
+
+  // The pairings not yet reported, as Add does (used when the new file ends
+  // early: no record is reported as removed). Never throws.
+  bool Flush(Listener* listener) noexcept;
+
+  // After the last new record: reports the pairings not yet reported, then
+  // the removed previous records in their order, completes the counts and
+  // lets go of the previous file. Never throws.
+  bool Finish(Listener* listener) noexcept;
+
+  // Whether the previous file could not be read to the end of the
+  // comparison (a read failed, it changed, memory ran short); Problem()
+  // then says so in French, naming the file. The counts mean nothing then.
+  bool Failed() const noexcept { return m_failed; }
+  const std::string& Problem() const noexcept { return m_problem; }
+
+  // The counts so far; complete after Finish.
+  ComparisonCounts Counts() const noexcept { return m_counts; }
 
  private:
-  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-  static constexpr std::uint32_t kPaired = 0xFFFFFFFEu;
-  static constexpr std::uint64_t kMaxRecords = 0xFFFFFFF0u;
+  struct Batch;
 
-  void Clear() noexcept;
-  // Reads the records of `reader` into m_previous; false when a read fails
-  // or, with `tooMany` set, when there are more than kMaxRecords. May throw
-  // std::bad_alloc.
-  bool ReadPrevious(RecordFileReader& reader, bool& tooMany);
-  // Indexes m_previous by name; may throw std::bad_alloc.
-  void BuildIndex();
-  // The slot of the name's group in m_slots: holding its number, or kNone
-  // where the name has no group.
-  std::uint32_t& SlotFor(const unsigned char* name) noexcept;
-  // The group of the name of `record`, or kNone.
-  std::uint32_t GroupOf(const unsigned char* record) noexcept;
+  // Where the previous records are read, and the state of the pairing.
+  RecordFileStatus AfterOpening(std::string& problem) noexcept;
+  bool HoldPipe(RecordFileReader& reader, std::string& problem) noexcept;
+  // Records `first` to `first + count - 1` of the previous file (count at
+  // most blockRecords): in the held records, or read into the block.
+  const CometRecordBytes* PreviousRecords(std::uint64_t first, std::size_t count) noexcept;
+  // The previous record `index`, read with a block of those after it when
+  // it is not at hand.
+  const unsigned char* PreviousRecord(std::uint64_t index) noexcept;
+  bool Fail(const std::string& problem) noexcept;
+  // Runs `step` (Add, Flush, Finish) on a comparison that is open, neither
+  // failed nor finished; memory running short on the way fails it.
+  template <typename Step>
+  bool Guarded(Step&& step) noexcept;
+  std::uint64_t HashOfName(const unsigned char* record) const noexcept;
 
-  // The records of one name field form a group: m_groupHead holds the first
-  // of them that no new record has taken, m_next the one after each (in
-  // file order), m_groupBearer one that bears the name.
-  std::vector<CometRecordBytes> m_previous;
-  std::vector<std::uint32_t> m_next;  // kNone at a group's end; kPaired once taken
-  std::vector<std::uint32_t> m_groupOf;
-  std::vector<std::uint32_t> m_groupHead;
-  std::vector<std::uint32_t> m_groupBearer;
-  std::vector<std::uint32_t> m_slots;  // open addressing by name, a power of two long
-  std::uint64_t m_added = 0;           // new records so far
+  bool AddInStep(const unsigned char* record, Listener* listener);
+  bool Report(Kind kind, std::uint64_t index, const unsigned char* record, std::uint64_t previousIndex,
+              const unsigned char* previous, Listener* listener);
+  bool ReportRemovedInStep(Listener* listener);
+  bool ReportRemovedOutOfStep(Listener* listener);
+
+  // Out of step from new record `m_added` on.
+  bool LeaveStep();
+  bool BuildIndex(std::uint64_t first);
+  bool AddOutOfStep(const unsigned char* record, Listener* listener);
+  bool PairBatch(Listener* listener);
+  void TakeTentatively();
+  void TakeTentatively(std::size_t slot, std::uint64_t hash);
+  bool ConfirmByBlocks(std::vector<std::size_t>& collided);
+  void GiveBackCollided(const std::vector<std::size_t>& collided);
+  bool PairSlowly(std::size_t slot);
+  bool ReportBatch(Listener* listener);
+
+  ComparisonSettings m_settings;
+  std::string m_path;  // the previous file, in messages
+  std::optional<RecordFileReader> m_file;
+  std::vector<CometRecordBytes> m_held;  // a pipe's records
+  bool m_holds = false;
+  std::uint64_t m_previousCount = 0;
+  bool m_open = false;
+  bool m_failed = false;
+  std::string m_problem;
+
+  // Previous records at hand: m_blockFirst to m_blockFirst + m_blockCount -
+  // 1, at m_blockData (in m_block, or in the held records).
+  std::unique_ptr<CometRecordBytes[]> m_block;
+  const CometRecordBytes* m_blockData = nullptr;
+  std::uint64_t m_blockFirst = 0;
+  std::size_t m_blockCount = 0;
+
+  std::uint64_t m_added = 0;  // new records so far
+  bool m_inStep = true;
+  bool m_finished = false;
+  NameIndex m_index;
+  std::unique_ptr<Batch> m_batch;
   ComparisonCounts m_counts;
 };
 
@@ -119,24 +212,28 @@ std::string ComparisonSummary(const ComparisonCounts& counts);
 // K)" for a record only in the new file, "modifiée : « NAME » (n° I -> J) :
 // CHANGES" for a changed one (see DescribeChanges), and at the end
 // "supprimée : « NAME » (n° K)" for each one only in the previous file, in
-// its order; K, I and J number the records from 0. Memory grows with the
-// previous file's records only.
-class DiffView final : public RecordView {
+// its order; K, I and J number the records from 0. A false from the view
+// with comparison.Failed() is the previous file's problem, not the output's.
+class DiffView final : public RecordView, private RecordComparison::Listener {
  public:
   DiffView(RecordComparison& comparison, NameForm form) noexcept : m_comparison(comparison), m_form(form) {}
 
   bool Begin(TextOutput&) override { return true; }
   bool Record(std::uint64_t index, const CometRecordBytes& record, TextOutput& output) override;
   bool End(TextOutput& output) override;
+  bool Cut(TextOutput& output) override;
 
   // Whether a line has been shown, or is due at the end.
   bool FoundDifferences() const noexcept { return m_different; }
 
  private:
-  bool WriteLine(TextOutput& output);
+  bool Paired(const RecordComparison::Pairing& pairing) override;
+  bool Removed(std::uint64_t index, const unsigned char* record) override;
+  bool WriteLine();
 
   RecordComparison& m_comparison;
   NameForm m_form;
+  TextOutput* m_output = nullptr;
   bool m_different = false;
   std::string m_line;
 };

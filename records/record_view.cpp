@@ -1,10 +1,19 @@
 #include "record_view.h"
 
+#include <memory>
 #include <new>
 
 #include "record_file.h"
 
 namespace velorin {
+
+namespace {
+
+// Records read at a time: one read for many records (a regular file's
+// records all come at once; a pipe's as they have come).
+constexpr std::size_t kRecordsPerRead = 512;
+
+}  // namespace
 
 ViewOutcome ShowRecordFile(const std::string& path, RecordView& view, TextOutput& output,
                            std::string& problem) noexcept {
@@ -17,12 +26,18 @@ ViewOutcome ShowRecordFile(const std::string& path, RecordView& view, TextOutput
       return ViewOutcome::FileProblem;
     }
     if (!view.Begin(output)) return ViewOutcome::OutputFailed;
-    CometRecordBytes record;
-    for (std::uint64_t index = 0; reader.Next(record); ++index) {
-      if (!view.Record(index, record, output)) return ViewOutcome::OutputFailed;
+    const std::unique_ptr<CometRecordBytes[]> records(new CometRecordBytes[kRecordsPerRead]);
+    std::uint64_t index = 0;
+    while (const std::size_t count = reader.ReadRecords(records.get(), kRecordsPerRead)) {
+      for (std::size_t i = 0; i < count; ++i, ++index) {
+        if (!view.Record(index, records[i], output)) return ViewOutcome::OutputFailed;
+      }
     }
     if (reader.Status() != RecordFileStatus::Readable) {
       problem = reader.ProblemMessage(path);
+      // The file's problem is what the user must learn; a failed output
+      // shows in the end all the same.
+      (void)view.Cut(output);
       return ViewOutcome::FileProblem;
     }
     return view.End(output) ? ViewOutcome::Shown : ViewOutcome::OutputFailed;

@@ -35,6 +35,10 @@ class RecordView {
   virtual bool Record(std::uint64_t index, const CometRecordBytes& record, TextOutput& output) = 0;
   // After the last record, once the file has been read whole.
   virtual bool End(TextOutput& output) = 0;
+  // Instead of End, when a problem of the file ends the reading early: the
+  // text still owed for the records shown so far (a view that holds some
+  // back). None by default.
+  virtual bool Cut(TextOutput&) { return true; }
 
  protected:
   ~RecordView() = default;
@@ -51,7 +55,7 @@ enum class ViewOutcome {
 // it (missing, a device, a regular file of no number of records) shows
 // nothing, not even Begin; one whose problem shows while it is read (a pipe
 // that ends inside a record, a read error) has shown its whole records
-// before, and no End. FileProblem sets `problem` to the French message that
+// before, then Cut instead of End. FileProblem sets `problem` to the French message that
 // names the file; text already written stays written. Never throws.
 ViewOutcome ShowRecordFile(const std::string& path, RecordView& view, TextOutput& output,
                            std::string& problem) noexcept;

@@ -17,18 +17,22 @@ class UpdateChecks final : public ConversionObserver {
  public:
   // `recogniser` (null: the source is not checked) judges the source;
   // `comparison` (null: no comparison) pairs the new records with the
-  // previous ones. Neither is owned.
+  // previous ones, and is finished once they are accepted. Neither is owned.
   UpdateChecks(SkymapRecogniser* recogniser, RecordComparison* comparison) noexcept
       : m_recogniser(recogniser), m_comparison(comparison) {}
 
   void OnRecord(std::string_view line, const unsigned char* record) noexcept override {
     if (m_recogniser != nullptr) m_recogniser->AddLine(line);
-    if (m_comparison != nullptr) m_comparison->Add(record);
+    if (m_comparison != nullptr) m_comparison->Add(record, nullptr);
   }
 
-  // Declines a source that is not a Skymap file.
+  // Declines a source that is not a Skymap file. The comparison of records
+  // that are accepted ends here, and lets go of the previous file before it
+  // is replaced.
   bool AcceptRecords() noexcept override {
-    return m_recogniser == nullptr || m_recogniser->IsSkymapFile();
+    const bool accepted = m_recogniser == nullptr || m_recogniser->IsSkymapFile();
+    if (accepted && m_comparison != nullptr) m_comparison->Finish(nullptr);
+    return accepted;
   }
 
  private:

@@ -33,9 +33,9 @@ make_generated_records() {
   cmake --preset native >/dev/null
   cmake --build --preset native --target velorin-convert
   cmake --preset bench >/dev/null
-  cmake --build --preset bench --target velorin_convert_vs_cat
+  cmake --build --preset bench --target velorin_convert_bench
   rm -rf "$bytes" && mkdir -p "$bytes/native"
-  build/bench/bench/velorin_convert_vs_cat --generate "$bytes/generated.txt" --size-mib 3
+  build/bench/bench/velorin_convert_bench --generate "$bytes/generated.txt" --size-mib 3
   build/native/tools/velorin-convert "$bytes/generated.txt" "$bytes/native"
 }
 

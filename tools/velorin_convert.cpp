@@ -201,13 +201,17 @@ Outcome ShowRecords(const std::string& path, velorin::RecordView& view, Standard
 // The commands.
 
 // After the count: what the new records changed, when they replaced a
-// velorin.bin that could be read.
+// velorin.bin (at `recordFilePath`) that could be read to the end of the
+// comparison; else why there is no comparison, whether the file could not
+// be opened (`problem`) or failed on the way.
 void ReportComparison(velorin::RecordFileStatus previous, const velorin::RecordComparison& comparison,
                       const std::string& problem, const std::string& recordFilePath) noexcept {
-  if (previous == velorin::RecordFileStatus::Readable) {
+  if (previous == velorin::RecordFileStatus::Readable && !comparison.Failed()) {
     velorin::WriteStandardOutput(velorin::ComparisonSummary(comparison.Counts()) + "\n");
   } else if (previous != velorin::RecordFileStatus::Absent) {
-    ReportError("Pas de comparaison avec le fichier précédent : " + WithPathShown(problem, recordFilePath),
+    ReportError(WithPathShown("Pas de comparaison avec le fichier précédent : " +
+                                  (comparison.Failed() ? comparison.Problem() : problem),
+                              recordFilePath),
                 {OnStandardError(recordFilePath)});
   }
 }
@@ -240,12 +244,12 @@ Outcome Convert(const std::string& sourcePath, const std::string& givenFolder, b
     return Outcome::kFailure;
   }
   const std::string recordFilePath = velorin::DestinationFilePath(destinationFolder);
-  // The records that the new ones replace are read first; the new ones are
-  // looked at as the conversion writes them, whatever stands at velorin.bin
-  // afterwards.
+  // The file that the new records replace is opened first (never waiting on
+  // a named pipe there); the new records are paired with its records as the
+  // conversion writes them, whatever stands at velorin.bin afterwards.
   velorin::RecordComparison comparison;
   std::string comparisonProblem;
-  const velorin::RecordFileStatus previous = comparison.LoadPrevious(recordFilePath, comparisonProblem);
+  const velorin::RecordFileStatus previous = comparison.OpenPrevious(destinationFolder, comparisonProblem);
   velorin::SkymapRecogniser recogniser;
   velorin::UpdateChecks checks(force ? nullptr : &recogniser,
                                previous == velorin::RecordFileStatus::Readable ? &comparison : nullptr);
@@ -354,15 +358,20 @@ Outcome DumpRecordFileAsCsv(const Operands& operands) {
 }
 
 Outcome CompareRecordFiles(const Operands& operands) {
-  // The previous file is read whole first; the new one is shown as it comes.
+  // The previous file is read again as the new one comes (a pipe is read
+  // whole first); the new one is shown as it comes.
   velorin::RecordComparison comparison;
   std::string problem;
-  if (comparison.LoadPrevious(operands[0], problem) != velorin::RecordFileStatus::Readable) {
+  if (comparison.OpenPreviousFile(operands[0], problem) != velorin::RecordFileStatus::Readable) {
     ReportError(WithPathShown(problem, operands[0]), {OnStandardError(operands[0])});
     return Outcome::kFailure;
   }
   velorin::DiffView diff(comparison, velorin::NameFormForStandardOutput());
   const Outcome shown = ShowRecords(operands[1], diff, StandardOutputText::Encoding::ProgramText);
+  if (comparison.Failed()) {
+    ReportError(WithPathShown(comparison.Problem(), operands[0]), {OnStandardError(operands[0])});
+    return Outcome::kFailure;
+  }
   if (shown != Outcome::kSuccess) return shown;
   return diff.FoundDifferences() ? Outcome::kDifferent : Outcome::kSuccess;
 }

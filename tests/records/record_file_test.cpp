@@ -1,15 +1,23 @@
 // RecordFileReader on a regular file that changes while it is read: the
 // records end where the file was measured, and a file that has become
 // shorter or longer by then is a read failure, not a shorter or a cut list.
+// The velorin.bin of a destination folder: only a regular file is read.
 
 #include "record_file.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "destination_path.h"
 #include "test_files.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace velorin {
 namespace {
@@ -17,8 +25,8 @@ namespace {
 using test::ScratchFolder;
 using test::WriteFileBytes;
 
-// More records than the C library's buffer holds, so that the reader reads
-// the file itself again after the change.
+// More records than one read of the reader holds, so that it reads the
+// file itself again after the change.
 constexpr std::size_t kRecords = 100;
 
 std::string RecordsOf(std::size_t count) {
@@ -68,6 +76,59 @@ TEST(RecordFileReader, ReadsAsManyRecordsAsMeasuredAndFailsWhenTheFileChanged) {
       }
     }
   }
+}
+
+// What stands at DEST/velorin.bin, and what the reader of a destination
+// folder makes of it: never a wait, never a link followed.
+struct DestinationCase {
+  const char* label;
+  std::function<bool(const std::string& folder, const std::string& recordFile)> make;
+  RecordFileStatus status;
+  const char* what;  // NotRegularFile: the end of the message
+};
+
+const DestinationCase kDestinationCases[] = {
+    {"absent", [](const std::string&, const std::string&) { return true; }, RecordFileStatus::Absent, ""},
+    {"regular", [](const std::string&, const std::string& file) { return WriteFileBytes(file, RecordsOf(3)); },
+     RecordFileStatus::Readable, ""},
+    {"folder", [](const std::string&, const std::string& file) { return test::MakeFolder(file); },
+     RecordFileStatus::NotRegularFile, "un dossier"},
+#ifndef _WIN32
+    // The open of a named pipe for reading waits for a writer, for ever.
+    {"named pipe", [](const std::string&, const std::string& file) { return mkfifo(file.c_str(), 0600) == 0; },
+     RecordFileStatus::NotRegularFile, "un tube nommé"},
+    {"link to a record file",
+     [](const std::string& folder, const std::string& file) {
+       return WriteFileBytes(folder + "/ailleurs.bin", RecordsOf(3)) && symlink("ailleurs.bin", file.c_str()) == 0;
+     },
+     RecordFileStatus::NotRegularFile, "un lien symbolique"},
+    {"link to nothing",
+     [](const std::string&, const std::string& file) { return symlink("absent.bin", file.c_str()) == 0; },
+     RecordFileStatus::NotRegularFile, "un lien symbolique"},
+    {"link to a device", [](const std::string&, const std::string& file) { return symlink("/dev/zero", file.c_str()) == 0; },
+     RecordFileStatus::NotRegularFile, "un lien symbolique"},
+#endif
+};
+
+TEST(RecordFileReader, VelorinBinOfADestinationFolderIsReadOnlyWhenARegularFile) {
+  for (const DestinationCase& c : kDestinationCases) {
+    SCOPED_TRACE(c.label);
+    const ScratchFolder scratch;
+    const std::string recordFile = DestinationFilePath(scratch.Path());
+    ASSERT_TRUE(c.make(scratch.Path(), recordFile));
+    const RecordFileReader reader(InDestinationFolder{}, scratch.Path());
+    EXPECT_EQ(reader.Status(), c.status);
+    if (c.status == RecordFileStatus::Readable) {
+      EXPECT_EQ(reader.RecordCount(), 3u);
+    }
+    if (c.status == RecordFileStatus::NotRegularFile) {
+      EXPECT_EQ(reader.ProblemMessage(recordFile),
+                "Le fichier " + recordFile + " n'est pas un fichier ordinaire : c'est " + c.what + ".");
+    }
+  }
+  // A folder that does not exist holds no velorin.bin.
+  const ScratchFolder scratch;
+  EXPECT_EQ(RecordFileReader(InDestinationFolder{}, scratch.File("absent")).Status(), RecordFileStatus::Absent);
 }
 
 }  // namespace

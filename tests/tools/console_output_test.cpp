@@ -158,6 +158,11 @@ TEST(TerminalOutput, PathsWithControlBytesAreShownAsNamesAre) {
   ASSERT_TRUE(WriteFileBytes(DestinationFilePath(folder), ""));
   const std::string shownRecordFile = scratch.File("dossier\\x1b]0;titre\\x07/velorin.bin");
   const std::string absent = scratch.File("absent\x9B" "2J");
+  // A velorin.bin that is no record file: the message that there is no
+  // comparison names it.
+  const std::string spoilt = scratch.File("abime\x1B[2J");
+  ASSERT_TRUE(test::MakeFolder(spoilt));
+  ASSERT_TRUE(WriteFileBytes(DestinationFilePath(spoilt), std::string(130, 'x')));
   struct Case {
     std::vector<std::string> arguments;
     int status;
@@ -170,6 +175,10 @@ TEST(TerminalOutput, PathsWithControlBytesAreShownAsNamesAre) {
        {"Le fichier " + shownSource + " n'est pas au format Skymap",
         "Rien n'a été écrit : " + shownRecordFile + " est inchangé."}},
       {{"--force", source, folder}, 0, {"1 enregistrement écrit dans " + shownRecordFile + "\n"}},
+      {{"--force", source, spoilt},
+       0,
+       {"Pas de comparaison avec le fichier précédent : Le fichier " + scratch.File("abime\\x1b[2J/velorin.bin") +
+        " n'est pas un fichier velorin.bin"}},
       {{"--names", absent}, 1, {"Erreur de l'ouverture du fichier " + scratch.File("absent\\x9b" "2J")}},
   };
   for (const Case& c : cases) {

@@ -1,6 +1,8 @@
 // Files beyond 4 GiB, made sparse so that they take no disk space: they open,
-// and their size is measured exactly, on every build (32-bit targets too,
-// where a 32-bit file offset fails to open them or wraps their size).
+// their size is measured exactly and their records are read at their place,
+// on every build (32-bit targets too, where a 32-bit file offset fails to
+// open them or wraps their size). A previous velorin.bin of that size is
+// not compared.
 
 #include <gtest/gtest.h>
 
@@ -10,9 +12,11 @@
 #include <string>
 #include <system_error>
 
-#include "file_handle.h"
+#include "comet_record.h"
+#include "destination_path.h"
+#include "record_diff.h"
+#include "record_file.h"
 #include "run_program.h"
-#include "stream_size.h"
 #include "test_files.h"
 
 namespace velorin::testing {
@@ -22,6 +26,8 @@ using test::ScratchFolder;
 
 // 2^32 + 17: past both 2 GiB and 4 GiB, and not a whole number of records.
 constexpr std::uintmax_t kLargeSize = (std::uintmax_t{1} << 32) + 17;
+// The first whole number of records past 4 GiB.
+constexpr std::uint64_t kLargeRecordCount = (std::uint64_t{1} << 32) / kCometRecordSize + 1;
 
 // Makes `path` a file of `size` bytes without writing them, through the
 // standard library (built with 64-bit offsets on every target), so that the
@@ -48,13 +54,60 @@ class LargeFile : public ::testing::Test {
   std::string m_path;
 };
 
-TEST_F(LargeFile, SizeIsMeasuredExactlyAndTheStreamIsBackAtItsStart) {
-  FileHandle file = OpenForBinaryRead(m_path);
-  ASSERT_TRUE(file) << m_path;
-  std::uint64_t size = 0;
-  ASSERT_TRUE(MeasureStreamSize(file.get(), size));
-  EXPECT_EQ(size, kLargeSize);
-  EXPECT_EQ(std::fgetc(file.get()), 0) << "a sparse file reads as zero bytes from its start";
+TEST_F(LargeFile, SizeIsMeasuredExactlyAndRecordsAreReadAtTheirPlace) {
+  const RecordFileReader cut(m_path);
+  EXPECT_EQ(cut.Status(), RecordFileStatus::NotARecordFile);
+  EXPECT_NE(cut.ProblemMessage(m_path).find("(" + std::to_string(kLargeSize) + " octets)"), std::string::npos);
+
+  const std::string whole = m_scratch.File("records.bin");
+  ASSERT_TRUE(MakeSparseFile(whole, kLargeRecordCount * kCometRecordSize));
+  // The last record, past 4 GiB, marked so that a wrapped offset would miss it.
+  std::FILE* file = std::fopen(whole.c_str(), "r+b");
+  ASSERT_NE(file, nullptr);
+#ifdef _WIN32
+  ASSERT_EQ(_fseeki64(file, static_cast<__int64>((kLargeRecordCount - 1) * kCometRecordSize), SEEK_SET), 0);
+#else
+  ASSERT_EQ(fseeko(file, static_cast<off_t>((kLargeRecordCount - 1) * kCometRecordSize), SEEK_SET), 0);
+#endif
+  ASSERT_EQ(std::fwrite(std::string(kCometRecordSize, 'x').data(), 1, kCometRecordSize, file), kCometRecordSize);
+  ASSERT_EQ(std::fclose(file), 0);
+
+  RecordFileReader reader(whole);
+  ASSERT_EQ(reader.Status(), RecordFileStatus::Readable);
+  EXPECT_EQ(reader.RecordCount(), kLargeRecordCount);
+  CometRecordBytes record{};
+  ASSERT_TRUE(reader.ReadRecordsAt(kLargeRecordCount - 1, &record, 1));
+  EXPECT_EQ(std::string(record.begin(), record.end()), std::string(kCometRecordSize, 'x'));
+  ASSERT_TRUE(reader.Next(record)) << "the next record is still the first";
+  EXPECT_EQ(std::string(record.begin(), record.end()), std::string(kCometRecordSize, '\0'));
+  EXPECT_FALSE(reader.ReadRecordsAt(kLargeRecordCount, &record, 1)) << "past the last record";
+}
+
+// More records than any real database holds are not compared: the
+// conversion goes on and says so, at once and in little memory.
+TEST_F(LargeFile, PreviousFileOfTooManyRecordsIsNotCompared) {
+  const std::string folder = m_scratch.File("base");
+  ASSERT_TRUE(test::MakeFolder(folder));
+  const std::string previous = DestinationFilePath(folder);
+  const std::uint64_t count = RecordComparison::kMaxPreviousRecords + 1;
+  ASSERT_TRUE(MakeSparseFile(previous, count * kCometRecordSize));
+  RecordComparison comparison;
+  std::string problem;
+  EXPECT_EQ(comparison.OpenPrevious(folder, problem), RecordFileStatus::ReadFailed);
+  const std::string tooMany = "Le fichier " + previous + " a trop d'enregistrements pour être comparé (" +
+                              std::to_string(count) + ", plus de 8388608)";
+  EXPECT_EQ(problem, tooMany);
+
+  const ProgramRun run = RunConverter({test::ProjectDataFile("Soft01Cmt-sample.txt"), folder}, m_scratch);
+  EXPECT_EQ(run.exitCode, 0) << run.standardError;
+  EXPECT_EQ(run.standardOutput, "33 enregistrements écrits dans " + previous + "\n");
+  EXPECT_EQ(run.standardError, "Pas de comparaison avec le fichier précédent : " + tooMany + "\n");
+
+  // As many as may be compared: the file is taken.
+  ASSERT_TRUE(MakeSparseFile(previous, (count - 1) * kCometRecordSize));
+  RecordComparison largest;
+  EXPECT_EQ(largest.OpenPrevious(folder, problem), RecordFileStatus::Readable) << problem;
+  EXPECT_EQ(largest.PreviousCount(), count - 1);
 }
 
 TEST_F(LargeFile, DumpOpensItAndGivesItsSizeInTheRefusal) {

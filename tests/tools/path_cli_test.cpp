@@ -82,6 +82,19 @@ TEST_P(CliPaths, ConvertsIntoExactlyThatFolderAndNowhereElse) {
   EXPECT_EQ(run.standardError, "");
   EXPECT_TRUE(ReadFileBytes(DestinationFilePath(destination)) == GoldenBytes());
 
+  // Over the velorin.bin now there: compared with it, and read back.
+  const ProgramRun again = RunConverter({source, destination}, scratch);
+  EXPECT_EQ(again.exitCode, 0) << again.standardError;
+  EXPECT_EQ(again.standardError, "");
+  EXPECT_EQ(SplitLines(again.standardOutput).size(), 2u) << again.standardOutput;
+  const std::string recordFile = DestinationFilePath(destination);
+  const ProgramRun same = RunConverter({"--diff", recordFile, recordFile}, scratch);
+  EXPECT_EQ(same.exitCode, 0) << same.standardError;
+  EXPECT_EQ(same.standardOutput, "");
+  const ProgramRun dump = RunConverter({"--dump", recordFile}, scratch);
+  EXPECT_EQ(dump.exitCode, 0) << dump.standardError;
+  EXPECT_GT(SplitLines(dump.standardOutput).size(), 33u);
+
   // Exactly these, and nothing beside them.
   Names expected{name, name + " source"};
   std::sort(expected.begin(), expected.end());

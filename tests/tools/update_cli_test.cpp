@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "comet_record.h"
 #include "conversion_run.h"
 #include "junk_tails.h"
@@ -16,7 +21,13 @@
 #include "record_builder.h"
 #include "run_program.h"
 #include "skymap_check.h"
+#include "system_error.h"
 #include "test_files.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace velorin::testing {
 namespace {
@@ -33,6 +44,13 @@ using Names = std::vector<std::string>;
 constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitTrouble = 2;
+
+// What the system says when the new file cannot take the place of a folder.
+#ifdef _WIN32
+constexpr SystemErrorCode kReplacingAFolder = 5;  // ERROR_ACCESS_DENIED
+#else
+constexpr SystemErrorCode kReplacingAFolder = EISDIR;
+#endif
 
 std::string FileText(const std::string& path) {
   const std::optional<std::string> bytes = ReadFileBytes(path);
@@ -287,6 +305,114 @@ TEST(CliComparison, AFileThatIsNoRecordFileIsReplacedWithoutComparison) {
                                    " n'est pas un fichier velorin.bin : sa taille (130 octets) n'est "
                                    "pas un multiple de 129 octets.\n");
   EXPECT_EQ(FileText(recordFile).size(), 33 * kCometRecordSize);
+}
+
+// What stands at DEST/velorin.bin when a conversion replaces it. Only a
+// regular file there is compared with: the open of a named pipe (anyone can
+// make one in a shared folder) would wait for a writer for ever, and a link
+// would lead the comparison to a file elsewhere. The new file takes the
+// place of the pipe or the link itself, a link's target untouched; a folder
+// of that name is not replaced, and its files stay.
+struct StandingCase {
+  const char* label;
+  std::function<bool(const std::string& folder, const std::string& recordFile)> make;
+  const char* notCompared;  // the end of the message; null: the replacement is refused
+  Names entries;            // what the folder holds afterwards
+};
+
+// Two records: what a comparison that followed a link would pair with.
+const std::string kElsewhere(2 * kCometRecordSize, 'x');
+
+const StandingCase kStandingCases[] = {
+    {"folder",
+     [](const std::string&, const std::string& file) {
+       return MakeFolder(file) && WriteFileBytes(JoinPath(file, "garde.txt"), "garde");
+     },
+     nullptr, {"velorin.bin"}},
+#ifndef _WIN32
+    {"named pipe", [](const std::string&, const std::string& file) { return mkfifo(file.c_str(), 0600) == 0; },
+     "un tube nommé", {"velorin.bin"}},
+    {"link to a record file",
+     [](const std::string& folder, const std::string& file) {
+       return WriteFileBytes(JoinPath(folder, "ailleurs.bin"), kElsewhere) &&
+              symlink("ailleurs.bin", file.c_str()) == 0;
+     },
+     "un lien symbolique", {"ailleurs.bin", "velorin.bin"}},
+    {"link to nothing",
+     [](const std::string&, const std::string& file) { return symlink("absent.bin", file.c_str()) == 0; },
+     "un lien symbolique", {"velorin.bin"}},
+#endif
+};
+
+TEST(CliComparison, OnlyARegularFileAtTheRecordFileIsComparedWith) {
+  for (const StandingCase& c : kStandingCases) {
+    SCOPED_TRACE(c.label);
+    const ScratchFolder scratch;
+    const std::string folder = scratch.File("Bases");
+    ASSERT_TRUE(MakeFolder(folder));
+    const std::string recordFile = DestinationFilePath(folder);
+    ASSERT_TRUE(c.make(folder, recordFile));
+    // A deadline of its own, well beyond a run of the sample (under an
+    // emulator too), far below the default.
+    const ProgramRun run =
+        RunProgram(ConverterPath(), {SamplePath(), folder}, scratch.Path(), std::chrono::seconds(20));
+    ASSERT_FALSE(run.timedOut) << "the run waited on what stands at velorin.bin";
+    EXPECT_EQ(FolderEntries(folder), c.entries);
+    if (c.notCompared == nullptr) {
+      EXPECT_EQ(run.exitCode, kExitFailure);
+      EXPECT_EQ(run.standardOutput, "");
+      EXPECT_EQ(run.standardError, "Erreur d'écriture du fichier " + recordFile + " : " +
+                                       SystemErrorText(kReplacingAFolder) + "\n");
+      EXPECT_EQ(ReadFileBytes(JoinPath(recordFile, "garde.txt")), "garde");
+      continue;
+    }
+    EXPECT_EQ(run.exitCode, kExitSuccess) << run.standardError;
+    EXPECT_EQ(run.standardOutput, "33 enregistrements écrits dans " + recordFile + "\n");
+    EXPECT_EQ(run.standardError, "Pas de comparaison avec le fichier précédent : Le fichier " + recordFile +
+                                     " n'est pas un fichier ordinaire : c'est " + c.notCompared + ".\n");
+    EXPECT_EQ(FileText(recordFile).size(), 33 * kCometRecordSize);
+    if (std::find(c.entries.begin(), c.entries.end(), "ailleurs.bin") != c.entries.end()) {
+      EXPECT_EQ(ReadFileBytes(JoinPath(folder, "ailleurs.bin")), kElsewhere) << "the link's target was written";
+    }
+  }
+}
+
+// Another program shortens the previous velorin.bin while the conversion
+// compares the new records with it: no summary is made of what is left, the
+// run says why there is none, and the conversion itself completes.
+TEST(CliComparison, APreviousFileShortenedMidwayIsNotComparedWith) {
+  const ScratchFolder scratch;
+  const std::string folder = scratch.File("Bases");
+  ASSERT_TRUE(MakeFolder(folder));
+  const std::string recordFile = DestinationFilePath(folder);
+  // More records than the comparison reads at a time, so that it reads the
+  // previous file again once it has changed.
+  std::string lines;
+  for (int copy = 0; copy < 400; ++copy) lines += FileText(SamplePath());
+  const std::string source = scratch.File("Soft01Cmt.txt");
+  ASSERT_TRUE(WriteFileBytes(source, lines));
+  ASSERT_EQ(RunConverter({source, folder}, scratch).exitCode, kExitSuccess);
+  const std::string previous = FileText(recordFile);
+  ASSERT_EQ(previous.size(), 400 * 33 * kCometRecordSize);
+
+  // The same lines through a pipe: the previous file is open and measured
+  // once the run reads its source, and its records past the first block
+  // are read only once the lines come.
+  SourcePipe pipe(scratch.Path());
+  ASSERT_FALSE(pipe.Path().empty());
+  ChildProcess child;
+  ASSERT_TRUE(child.Start(ConverterPath(), {pipe.Path(), folder}, scratch.Path()));
+  ASSERT_TRUE(pipe.WaitForReader()) << "the converter never opened its source";
+  ASSERT_TRUE(WriteFileBytes(recordFile, previous.substr(0, 10 * kCometRecordSize)));
+  ASSERT_TRUE(pipe.Write(lines));
+  pipe.Close();
+  ASSERT_TRUE(child.Wait());
+
+  EXPECT_EQ(child.exitCode, kExitSuccess) << child.standardError;
+  EXPECT_EQ(child.standardOutput, "13200 enregistrements écrits dans " + recordFile + "\n");
+  EXPECT_EQ(child.standardError,
+            "Pas de comparaison avec le fichier précédent : Erreur de lecture du fichier " + recordFile + "\n");
+  EXPECT_EQ(FileText(recordFile), previous) << "the new records are those of the lines";
 }
 
 // ---------------------------------------------------------------------------
