@@ -361,8 +361,8 @@ TEST(CliComparison, OnlyARegularFileAtTheRecordFileIsComparedWith) {
     if (c.notCompared == nullptr) {
       EXPECT_EQ(run.exitCode, kExitFailure);
       EXPECT_EQ(run.standardOutput, "");
-      EXPECT_EQ(run.standardError, "Erreur d'écriture du fichier " + recordFile + " : " +
-                                       SystemErrorText(kReplacingAFolder) + "\n");
+      EXPECT_EQ(run.standardError, "Erreur d'écriture du fichier " + AsRedirected(recordFile) + " : " +
+                                       AsRedirected(SystemErrorText(kReplacingAFolder)) + "\n");
       EXPECT_EQ(ReadFileBytes(JoinPath(recordFile, "garde.txt")), "garde");
       continue;
     }
