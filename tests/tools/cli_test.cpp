@@ -35,13 +35,6 @@ using test::ScratchFolder;
 using test::TestDataFile;
 using test::WriteFileBytes;
 
-constexpr int kExitSuccess = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-// --diff answers as diff(1) does.
-constexpr int kExitDifferent = 1;
-constexpr int kExitTrouble = 2;
-
 #ifdef _WIN32
 constexpr SystemErrorCode kPathNotFound = 3;  // ERROR_PATH_NOT_FOUND
 #else

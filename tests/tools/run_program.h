@@ -11,6 +11,14 @@
 
 namespace velorin::testing {
 
+// velorin-convert's exit statuses, as its help gives them; --diff answers
+// as diff(1) does.
+constexpr int kExitSuccess = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitDifferent = 1;
+constexpr int kExitTrouble = 2;
+
 struct ProgramRun {
   bool started = false;   // false: the child could not be started at all
   bool timedOut = false;  // the child was killed after the timeout

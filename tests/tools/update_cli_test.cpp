@@ -41,10 +41,6 @@ using test::ScratchFolder;
 using test::WriteFileBytes;
 using Names = std::vector<std::string>;
 
-constexpr int kExitSuccess = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitTrouble = 2;
-
 // What the system says when the new file cannot take the place of a folder.
 #ifdef _WIN32
 constexpr SystemErrorCode kReplacingAFolder = 5;  // ERROR_ACCESS_DENIED
