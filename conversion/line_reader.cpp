@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -53,13 +54,17 @@ unsigned char* FindControlByte(unsigned char* p, const unsigned char* end) noexc
 
 }  // namespace
 
-LineReader::LineReader(std::FILE* stream) noexcept : m_stream(stream) {}
+LineReader::LineReader(std::FILE* stream) noexcept
+    : m_stream(stream), m_largeBuffer(new (std::nothrow) unsigned char[kBufferSize]) {
+  m_buffer = m_largeBuffer ? m_largeBuffer.get() : m_smallBuffer;
+  m_capacity = m_largeBuffer ? kBufferSize : kSmallBufferSize;
+}
 
 bool LineReader::FillBuffer() noexcept {
   m_pos = 0;
   m_end = 0;
   if (m_atEnd) return false;
-  const std::size_t count = std::fread(m_buffer, 1, kBufferSize, m_stream);
+  const std::size_t count = std::fread(m_buffer, 1, m_capacity, m_stream);
   if (std::ferror(m_stream) != 0) {
     // What came before the error is still handed out; the caller learns of
     // the error through ReadFailed once the input has ended. The reason is
@@ -67,7 +72,7 @@ bool LineReader::FillBuffer() noexcept {
     m_readError = LastFileLibraryError();
     m_readFailed = true;
     m_atEnd = true;
-  } else if (count < kBufferSize) {
+  } else if (count < m_capacity) {
     m_atEnd = true;  // end of file: no need to ask the stream again
   }
   m_end = count;

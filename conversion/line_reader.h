@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -29,11 +30,17 @@ namespace velorin {
 class LineReader {
  public:
   static constexpr std::size_t kMaxLineLength = 499;
-  // Bytes taken from the stream at a time.
-  static constexpr std::size_t kBufferSize = 64 * 1024;
+  // Bytes taken from the stream at a time: a file of hundreds of megabytes
+  // in a few hundred reads, each straight into the buffer that the lines
+  // are handed out from (glibc passes a request of a whole number of its own
+  // buffers to the system as it stands, 1 MiB a read() here).
+  static constexpr std::size_t kBufferSize = 1024 * 1024;
+  // Without memory for that buffer, this many, from one within the reader.
+  static constexpr std::size_t kSmallBufferSize = 4096;
 
   // `stream` must be open for reading in binary mode, at the start of the
-  // element file; it is not owned.
+  // element file; it is not owned. Takes the buffer's memory (see
+  // kBufferSize).
   explicit LineReader(std::FILE* stream) noexcept;
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
@@ -59,7 +66,9 @@ class LineReader {
                const unsigned char* nul, std::string_view& line) noexcept;
 
   std::FILE* m_stream;
-  unsigned char m_buffer[kBufferSize];
+  std::unique_ptr<unsigned char[]> m_largeBuffer;
+  unsigned char* m_buffer;
+  std::size_t m_capacity;
   std::size_t m_pos = 0;
   std::size_t m_end = 0;
   bool m_atEnd = false;
@@ -67,6 +76,7 @@ class LineReader {
   bool m_readFailed = false;
   SystemErrorCode m_readError = 0;
   char m_line[kMaxLineLength + 1];
+  unsigned char m_smallBuffer[kSmallBufferSize];
 };
 
 // How reading a whole element file ended.
