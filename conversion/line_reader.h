@@ -25,6 +25,12 @@
 #include "file_handle.h"
 #include "system_error.h"
 
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+// The line is searched with AVX2 where the processor has it (chosen when the
+// program runs).
+#define VELORIN_HAVE_WIDE_SCAN 1
+#endif
+
 namespace velorin {
 
 class LineReader {
@@ -42,6 +48,12 @@ class LineReader {
   // element file; it is not owned. Takes the buffer's memory (see
   // kBufferSize).
   explicit LineReader(std::FILE* stream) noexcept;
+  // How each line is searched for the characters that end or cut it: with
+  // the widest vectors the processor offers, or with the narrower ones
+  // every processor of its kind has (16-byte SSE2 vectors on x86, the same
+  // as kWidest elsewhere), for the tests that hold the two to the same lines.
+  enum class Scan { kWidest, kNarrow };
+  LineReader(std::FILE* stream, Scan scan) noexcept;
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
@@ -60,6 +72,8 @@ class LineReader {
   bool FillBuffer() noexcept;
   int NextTranslatedChar() noexcept;  // -1 at end of input
   bool ReadLineInBuffer(std::string_view& line) noexcept;
+  // The first byte below 0x20 in [p, end), or end.
+  unsigned char* FindControl(unsigned char* p, const unsigned char* end) const noexcept;
   // Hands out the line [begin, textEnd), cut at `nul` when that is not null,
   // and goes on at `next`.
   bool HandOut(const unsigned char* begin, const unsigned char* textEnd, const unsigned char* next,
@@ -74,6 +88,7 @@ class LineReader {
   bool m_atEnd = false;
   bool m_atStreamStart = true;  // before the first fill, which may begin with a byte-order mark
   bool m_readFailed = false;
+  bool m_wideScan = false;
   SystemErrorCode m_readError = 0;
   char m_line[kMaxLineLength + 1];
   unsigned char m_smallBuffer[kSmallBufferSize];
