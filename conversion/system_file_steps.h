@@ -23,6 +23,10 @@
 
 #include "file_steps.h"
 
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
+
 namespace velorin {
 
 class SystemFileSteps final : public FileSteps {
@@ -74,10 +78,13 @@ class SystemFileSteps final : public FileSteps {
 #else
   int m_file = -1;
   int m_folder = -1;
+  off_t m_writtenBytes = 0;  // the new file's size so far
   bool m_keepMode = false;
   unsigned m_mode = 0;
   bool CreateUnnamed(bool& unsupported, SystemErrorCode& error) noexcept;
   bool NameUnnamed(SystemErrorCode& error) noexcept;
+  // Starts the write-out of the block of `blockSize` bytes just written.
+  void StartWriteOut(std::size_t blockSize) noexcept;
 #endif
 };
 
