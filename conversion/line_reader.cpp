@@ -196,8 +196,7 @@ bool LineReader::HandOut(const unsigned char* begin, const unsigned char* textEn
   return true;
 }
 
-bool LineReader::ReadLine(std::string_view& line) noexcept {
-  if (ReadLineInBuffer(line)) return true;
+bool LineReader::ReadLineByCharacters(std::string_view& line) noexcept {
   // Character by character, like fgets: stop after an LF or at 499
   // characters; an LF that would be the 500th belongs to the next read.
   std::size_t length = 0;

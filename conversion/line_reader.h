@@ -61,7 +61,7 @@ class LineReader {
   // the next call) and the result is true; the text may be empty (a read that
   // began with NUL). False at the end of the input, at Ctrl-Z, or on a read
   // error; ReadFailed tells the last apart. Never allocates after construction.
-  bool ReadLine(std::string_view& line) noexcept;
+  bool ReadLine(std::string_view& line) noexcept { return ReadLineInBuffer(line) || ReadLineByCharacters(line); }
 
   // True once a read of the underlying stream has failed.
   bool ReadFailed() const noexcept { return m_readFailed; }
@@ -70,6 +70,8 @@ class LineReader {
 
  private:
   bool FillBuffer() noexcept;
+  // ReadLine where the line is not one that ReadLineInBuffer hands out.
+  bool ReadLineByCharacters(std::string_view& line) noexcept;
   int NextTranslatedChar() noexcept;  // -1 at end of input
   bool ReadLineInBuffer(std::string_view& line) noexcept;
   // The first byte below 0x20 in [p, end), or end.
