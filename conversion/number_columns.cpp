@@ -164,23 +164,34 @@ enum RepeatedVector : std::size_t {
 };
 static_assert(kRepeatedVectors == kRepeatedVectorCount, "the layout holds every repeated vector");
 
-// Fills `row` with `value`, `size` bytes long, little-endian (x86).
-void RepeatInRow(std::uint8_t (&row)[32], std::uint32_t value, std::size_t size) noexcept {
-  for (std::size_t i = 0; i < sizeof row; ++i) row[i] = static_cast<std::uint8_t>(value >> (8 * (i % size)));
-}
+// The bytes of the repeated vectors, worked out when the program is built
+// and copied into each layout (a reader is made for every record that
+// BuildCometRecord builds).
+struct RepeatedVectorBytes {
+  std::uint8_t rows[kRepeatedVectors][32] = {};
+  constexpr RepeatedVectorBytes() {
+    Repeat(kBelowDigits, '0' - 1, 1);
+    Repeat(kAboveDigits, '9' + 1, 1);
+    Repeat(kPoints, '.', 1);
+    Repeat(kMinuses, '-', 1);
+    Repeat(kPluses, '+', 1);
+    Repeat(kBlanks, ' ', 1);
+    Repeat(kDigitZeros, '0', 1);
+    Repeat(kLowBytes, 0x00FF, 2);
+    Repeat(kTens, 10, 2);
+    Repeat(kHundredAndOnes, 0x00010064, 4);
+    Repeat(kTenThousands, 10000, 4);
+  }
+  // Fills the row of `vector` with `value`, `size` bytes long, little-endian (x86).
+  constexpr void Repeat(RepeatedVector vector, std::uint32_t value, std::size_t size) {
+    for (std::size_t i = 0; i < 32; ++i) rows[vector][i] = static_cast<std::uint8_t>(value >> (8 * (i % size)));
+  }
+};
+constexpr RepeatedVectorBytes kRepeatedVectorBytes;
+static_assert(sizeof kRepeatedVectorBytes.rows == sizeof NumberFieldLayout::repeated, "one row for each");
 
 void FillRepeatedVectors(FieldLayout& layout) noexcept {
-  const struct {
-    RepeatedVector vector;
-    std::uint32_t value;
-    std::size_t size;
-  } kValues[] = {
-      {kBelowDigits, '0' - 1, 1}, {kAboveDigits, '9' + 1, 1}, {kPoints, '.', 1},         {kMinuses, '-', 1},
-      {kPluses, '+', 1},          {kBlanks, ' ', 1},          {kDigitZeros, '0', 1},     {kLowBytes, 0x00FF, 2},
-      {kTens, 10, 2},             {kHundredAndOnes, 0x00010064, 4}, {kTenThousands, 10000, 4},
-  };
-  static_assert(sizeof kValues / sizeof kValues[0] == kRepeatedVectors, "a value for each");
-  for (const auto& value : kValues) RepeatInRow(layout.repeated[value.vector], value.value, value.size);
+  std::memcpy(layout.repeated, kRepeatedVectorBytes.rows, sizeof layout.repeated);
 }
 
 // Two fields to a vector: every x86-64 processor.
