@@ -1,6 +1,6 @@
 #include "julian_day.h"
 
-#include "julian_day_arithmetic.h"
+#include "julian_day.inc"
 
 namespace velorin {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "columns.h"
-#include "julian_day_arithmetic.h"
+#include "julian_day.inc"
 #include "lanes.h"
 #include "record_bytes.h"
 #include "skymap_columns.h"
