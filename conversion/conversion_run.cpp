@@ -15,9 +15,10 @@ namespace {
 
 // Records are built straight into a block and handed to the file this many
 // at a time, so that writing hundreds of megabytes takes few system calls
-// (about 516 KiB: measured a little faster than 256 KiB, no faster with
-// more).
-constexpr std::size_t kRecordsPerBlock = 4096;
+// (about 1 MiB, as the line reader's reads: measured a little faster than
+// 516 KiB and 2 MiB; 8 MiB is much slower, the block no longer stays in the
+// processor's caches between its building and its write).
+constexpr std::size_t kRecordsPerBlock = 8192;
 constexpr std::size_t kBlockSize = kRecordsPerBlock * kCometRecordSize;
 // Without memory for a block, the records go out in much smaller ones.
 constexpr std::size_t kSmallBlockSize = 32 * kCometRecordSize;

@@ -1,62 +1,25 @@
 #include "julian_day.h"
 
-#include <cmath>
-
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-#define VELORIN_HAVE_ROUND_INSTRUCTION 1
-#else
-#define VELORIN_HAVE_ROUND_INSTRUCTION 0
-#endif
+#include "julian_day.inc"
 
 namespace velorin {
 
-namespace {
-
-// The host program's dates were computed with these stored constants; the
-// time of day is multiplied by them, not divided by 3600, 60 and 24, so that
-// the last bits agree.
-constexpr double K3600 = 0.0002777777777777778;
-constexpr double K60 = 0.016666666666666666;
-constexpr double K24 = 0.041666666666666664;
-
-// The date read as the number year.monthday above which the Gregorian
-// calendar applies (the day after 4 October 1582 is 15 October 1582).
-constexpr double kGregorianStart = 1582.10145;
-
-// The computation, compiled below for processors with and without SSE4.1.
-inline __attribute__((always_inline)) double JulianDayOf(const CalendarDate& date) noexcept {
-  // January and February count as months 13 and 14 of the year before.
-  double y = date.year;
-  double m = date.month;
-  if (date.month < 3.0) {
-    y = date.year - 1.0;
-    m = date.month + 12.0;
-  }
-
-  // floor, not truncation: the two differ for negative years.
-  const double d = std::floor((m + 1.0) * 30.6001);
-  const double c = std::floor(y * 365.25);
-  double jd = ((c + d) + date.day) + 1720994.5;
-
-  const double calendarValue = ((date.day * 0.0001) + (m * 0.01)) + y;
-  if (calendarValue > kGregorianStart) {
-    const double a = std::floor(y * 0.01);
-    jd = (std::floor(a * 0.25) + (2.0 - a)) + jd;
-  }
-
-  return jd + (((date.second * K3600) + (date.minute * K60)) + date.hour) * K24;
-}
+namespace julian_day {
 
 #if VELORIN_HAVE_ROUND_INSTRUCTION
-// With SSE4.1 each floor is one instruction instead of a short sequence of
-// conversions and comparisons; the results are the same.
-__attribute__((target("sse4.1"))) double JulianDayWithRoundInstruction(const CalendarDate& date) noexcept {
-  return JulianDayOf(date);
-}
-
 bool ProcessorHasRoundInstruction() noexcept {
   static const bool hasSse41 = __builtin_cpu_supports("sse4.1") != 0;
   return hasSse41;
+}
+#endif
+
+}  // namespace julian_day
+
+namespace {
+
+#if VELORIN_HAVE_ROUND_INSTRUCTION
+__attribute__((target("sse4.1"))) double JulianDayWithRoundInstruction(const CalendarDate& date) noexcept {
+  return julian_day::JulianDayOf(date);
 }
 #endif
 
@@ -64,11 +27,13 @@ bool ProcessorHasRoundInstruction() noexcept {
 
 double ComputeJulianDay(const CalendarDate& date) noexcept {
 #if VELORIN_HAVE_ROUND_INSTRUCTION
-  if (ProcessorHasRoundInstruction()) return JulianDayWithRoundInstruction(date);
+  if (julian_day::ProcessorHasRoundInstruction()) return JulianDayWithRoundInstruction(date);
 #endif
-  return JulianDayOf(date);
+  return julian_day::JulianDayOf(date);
 }
 
-double ComputeJulianDayWithoutRoundInstruction(const CalendarDate& date) noexcept { return JulianDayOf(date); }
+double ComputeJulianDayWithoutRoundInstruction(const CalendarDate& date) noexcept {
+  return julian_day::JulianDayOf(date);
+}
 
 }  // namespace velorin

@@ -2,9 +2,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(VELORIN_HAVE_WIDE_SCAN)
+#include <immintrin.h>
 #endif
 
 namespace velorin {
@@ -51,15 +55,61 @@ unsigned char* FindControlByte(unsigned char* p, const unsigned char* end) noexc
   return p;
 }
 
+#if defined(VELORIN_HAVE_WIDE_SCAN)
+// FindControlByte with AVX2, 64 bytes in two vectors at a time (a usual line
+// of 128 in two steps, half the instructions of four 16-byte vectors each);
+// the last bytes, fewer than 64, as FindControlByte takes them.
+__attribute__((target("avx2"))) unsigned char* FindControlByteWide(unsigned char* p,
+                                                                     const unsigned char* end) noexcept {
+  const __m256i highestControl = _mm256_set1_epi8(0x1F);
+  for (; end - p >= 64; p += 64) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const __m256i lowControls = _mm256_cmpeq_epi8(_mm256_min_epu8(low, highestControl), low);
+    const __m256i highControls = _mm256_cmpeq_epi8(_mm256_min_epu8(high, highestControl), high);
+    const __m256i controls = _mm256_or_si256(lowControls, highControls);
+    if (!_mm256_testz_si256(controls, controls)) {
+      const std::uint32_t lowBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(lowControls));
+      const std::uint32_t highBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(highControls));
+      return p + __builtin_ctzll(lowBits | static_cast<std::uint64_t>(highBits) << 32);
+    }
+  }
+  return FindControlByte(p, end);
+}
+
+bool ProcessorHasAvx2() noexcept {
+  static const bool hasAvx2 = __builtin_cpu_supports("avx2") != 0;
+  return hasAvx2;
+}
+#endif
+
 }  // namespace
 
-LineReader::LineReader(std::FILE* stream) noexcept : m_stream(stream) {}
+LineReader::LineReader(std::FILE* stream) noexcept : LineReader(stream, Scan::kWidest) {}
+
+LineReader::LineReader(std::FILE* stream, Scan scan) noexcept
+    : m_stream(stream), m_largeBuffer(new (std::nothrow) unsigned char[kBufferSize]) {
+  m_buffer = m_largeBuffer ? m_largeBuffer.get() : m_smallBuffer;
+  m_capacity = m_largeBuffer ? kBufferSize : kSmallBufferSize;
+#if defined(VELORIN_HAVE_WIDE_SCAN)
+  m_wideScan = scan == Scan::kWidest && ProcessorHasAvx2();
+#else
+  static_cast<void>(scan);
+#endif
+}
+
+unsigned char* LineReader::FindControl(unsigned char* p, const unsigned char* end) const noexcept {
+#if defined(VELORIN_HAVE_WIDE_SCAN)
+  if (m_wideScan) return FindControlByteWide(p, end);
+#endif
+  return FindControlByte(p, end);
+}
 
 bool LineReader::FillBuffer() noexcept {
   m_pos = 0;
   m_end = 0;
   if (m_atEnd) return false;
-  const std::size_t count = std::fread(m_buffer, 1, kBufferSize, m_stream);
+  const std::size_t count = std::fread(m_buffer, 1, m_capacity, m_stream);
   if (std::ferror(m_stream) != 0) {
     // What came before the error is still handed out; the caller learns of
     // the error through ReadFailed once the input has ended. The reason is
@@ -67,7 +117,7 @@ bool LineReader::FillBuffer() noexcept {
     m_readError = LastFileLibraryError();
     m_readFailed = true;
     m_atEnd = true;
-  } else if (count < kBufferSize) {
+  } else if (count < m_capacity) {
     m_atEnd = true;  // end of file: no need to ask the stream again
   }
   m_end = count;
@@ -114,7 +164,7 @@ bool LineReader::ReadLineInBuffer(std::string_view& line) noexcept {
   const unsigned char* const limit =
       static_cast<std::size_t>(bufferEnd - begin) > kMaxLineLength ? begin + kMaxLineLength : bufferEnd;
   const unsigned char* nul = nullptr;
-  for (unsigned char* p = FindControlByte(begin, limit); p != limit; p = FindControlByte(p + 1, limit)) {
+  for (unsigned char* p = FindControl(begin, limit); p != limit; p = FindControl(p + 1, limit)) {
     switch (*p) {
       case '\n':
         return HandOut(begin, p + 1, p + 1, nul, line);
@@ -146,8 +196,7 @@ bool LineReader::HandOut(const unsigned char* begin, const unsigned char* textEn
   return true;
 }
 
-bool LineReader::ReadLine(std::string_view& line) noexcept {
-  if (ReadLineInBuffer(line)) return true;
+bool LineReader::ReadLineByCharacters(std::string_view& line) noexcept {
   // Character by character, like fgets: stop after an LF or at 499
   // characters; an LF that would be the 500th belongs to the next read.
   std::size_t length = 0;

@@ -147,6 +147,53 @@ struct FieldSlotMasks {
 };
 constexpr FieldSlotMasks kFieldSlotMasks;
 
+// The repeated vectors of NumberFieldLayout.
+enum RepeatedVector : std::size_t {
+  kBelowDigits,     // '0' - 1 in every byte
+  kAboveDigits,     // '9' + 1
+  kPoints,          // '.'
+  kMinuses,         // '-'
+  kPluses,          // '+'
+  kBlanks,          // ' '
+  kDigitZeros,      // '0'
+  kLowBytes,        // 0x00FF in every 16-bit word
+  kTens,            // 10 in every 16-bit word
+  kHundredAndOnes,  // 100 and 1 in every pair of 16-bit words
+  kTenThousands,    // 10000 in every 32-bit word
+  kRepeatedVectors
+};
+static_assert(kRepeatedVectors == kRepeatedVectorCount, "the layout holds every repeated vector");
+
+// The bytes of the repeated vectors, worked out when the program is built
+// and copied into each layout (a reader is made for every record that
+// BuildCometRecord builds).
+struct RepeatedVectorBytes {
+  std::uint8_t rows[kRepeatedVectors][32] = {};
+  constexpr RepeatedVectorBytes() {
+    Repeat(kBelowDigits, '0' - 1, 1);
+    Repeat(kAboveDigits, '9' + 1, 1);
+    Repeat(kPoints, '.', 1);
+    Repeat(kMinuses, '-', 1);
+    Repeat(kPluses, '+', 1);
+    Repeat(kBlanks, ' ', 1);
+    Repeat(kDigitZeros, '0', 1);
+    Repeat(kLowBytes, 0x00FF, 2);
+    Repeat(kTens, 10, 2);
+    Repeat(kHundredAndOnes, 0x00010064, 4);
+    Repeat(kTenThousands, 10000, 4);
+  }
+  // Fills the row of `vector` with `value`, `size` bytes long, little-endian (x86).
+  constexpr void Repeat(RepeatedVector vector, std::uint32_t value, std::size_t size) {
+    for (std::size_t i = 0; i < 32; ++i) rows[vector][i] = static_cast<std::uint8_t>(value >> (8 * (i % size)));
+  }
+};
+constexpr RepeatedVectorBytes kRepeatedVectorBytes;
+static_assert(sizeof kRepeatedVectorBytes.rows == sizeof NumberFieldLayout::repeated, "one row for each");
+
+void FillRepeatedVectors(FieldLayout& layout) noexcept {
+  std::memcpy(layout.repeated, kRepeatedVectorBytes.rows, sizeof layout.repeated);
+}
+
 // Two fields to a vector: every x86-64 processor.
 namespace sse2 {
 
@@ -155,9 +202,9 @@ using VecD = __m128d;
 constexpr std::size_t kFieldsPerVector = 2;
 
 VELORIN_ALWAYS_INLINE Vec Zero() noexcept { return _mm_setzero_si128(); }
-VELORIN_ALWAYS_INLINE Vec Set8(char c) noexcept { return _mm_set1_epi8(c); }
-VELORIN_ALWAYS_INLINE Vec Set16(short v) noexcept { return _mm_set1_epi16(v); }
-VELORIN_ALWAYS_INLINE Vec Set32(int v) noexcept { return _mm_set1_epi32(v); }
+VELORIN_ALWAYS_INLINE Vec Repeated(const FieldLayout& layout, RepeatedVector vector) noexcept {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(layout.repeated[vector]));
+}
 VELORIN_ALWAYS_INLINE Vec And(Vec a, Vec b) noexcept { return _mm_and_si128(a, b); }
 VELORIN_ALWAYS_INLINE Vec Or(Vec a, Vec b) noexcept { return _mm_or_si128(a, b); }
 VELORIN_ALWAYS_INLINE Vec AndNot(Vec notThis, Vec b) noexcept { return _mm_andnot_si128(notThis, b); }
@@ -220,9 +267,9 @@ using VecD = __m256d;
 constexpr std::size_t kFieldsPerVector = 4;
 
 VELORIN_ALWAYS_INLINE Vec Zero() noexcept { return _mm256_setzero_si256(); }
-VELORIN_ALWAYS_INLINE Vec Set8(char c) noexcept { return _mm256_set1_epi8(c); }
-VELORIN_ALWAYS_INLINE Vec Set16(short v) noexcept { return _mm256_set1_epi16(v); }
-VELORIN_ALWAYS_INLINE Vec Set32(int v) noexcept { return _mm256_set1_epi32(v); }
+VELORIN_ALWAYS_INLINE Vec Repeated(const FieldLayout& layout, RepeatedVector vector) noexcept {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(layout.repeated[vector]));
+}
 VELORIN_ALWAYS_INLINE Vec And(Vec a, Vec b) noexcept { return _mm256_and_si256(a, b); }
 VELORIN_ALWAYS_INLINE Vec Or(Vec a, Vec b) noexcept { return _mm256_or_si256(a, b); }
 VELORIN_ALWAYS_INLINE Vec AndNot(Vec notThis, Vec b) noexcept { return _mm256_andnot_si256(notThis, b); }
@@ -290,9 +337,11 @@ bool NumberColumnReader::ProcessorHasAvx2() noexcept {
 }
 
 NumberColumnReader::NumberColumnReader() noexcept
-    : m_instructions(ProcessorHasAvx2() ? VectorInstructions::kAvx2 : VectorInstructions::kSse2) {}
+    : NumberColumnReader(ProcessorHasAvx2() ? VectorInstructions::kAvx2 : VectorInstructions::kSse2) {}
 
-NumberColumnReader::NumberColumnReader(VectorInstructions instructions) noexcept : m_instructions(instructions) {}
+NumberColumnReader::NumberColumnReader(VectorInstructions instructions) noexcept : m_instructions(instructions) {
+  FillRepeatedVectors(m_layout);
+}
 
 void NumberColumnReader::LearnFieldLayout(const std::uint8_t (&pointLanes)[kFieldSlots]) noexcept {
   m_layout.usable = true;

@@ -86,10 +86,19 @@ bool ReadRightAlignedColumnsByWords(std::string_view line, NumberColumnValues& n
 // places ("slots"), one field in two of them.
 constexpr std::size_t kFieldSlots = 12;
 
+// The vectors of one value repeated that the vector reader compares the
+// characters with and combines the digits by (see number_columns.cpp).
+constexpr std::size_t kRepeatedVectorCount = 11;
+
 // How the digits of each field are placed, worked out from where its point
 // is: the digit lanes before the point, which move up over it, and the power
 // of ten that the digits are divided by.
 struct NumberFieldLayout {
+  // The repeated vectors, kept in memory with the layout: GCC builds such a
+  // vector from a general register wherever a group of fields needs it,
+  // three instructions each time (a third of the reader's), where one in
+  // memory is an operand of the instruction that uses it.
+  alignas(32) std::uint8_t repeated[kRepeatedVectorCount][32] = {};
   alignas(32) std::uint64_t beforePoint[kFieldSlots] = {};
   alignas(32) double divisors[kFieldSlots] = {};
   std::uint8_t pointLanes[kFieldSlots] = {};  // the points' lanes this is for, a bit each

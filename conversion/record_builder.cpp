@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "columns.h"
+#include "julian_day.inc"
 #include "lanes.h"
 #include "record_bytes.h"
 #include "skymap_columns.h"
@@ -51,7 +52,7 @@ constexpr NameMasks kNameMasks;
 // WriteNameField for a line whose name columns are all there and begin with
 // the name (no whitespace in column 0), the usual case, with three 16-byte
 // pieces; false for any other line.
-bool WriteNameFieldByVectors(std::string_view line, unsigned char* field) noexcept {
+VELORIN_ALWAYS_INLINE bool WriteNameFieldByVectors(std::string_view line, unsigned char* field) noexcept {
   if (line.size() < kNameWidth) return false;
   const char* text = line.data();
   const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
@@ -77,7 +78,7 @@ bool WriteNameFieldByVectors(std::string_view line, unsigned char* field) noexce
 
 // The record's name field: the name, cut to the field without a
 // terminating zero, zero-filled.
-void WriteNameField(std::string_view line, unsigned char* field) noexcept {
+VELORIN_ALWAYS_INLINE void WriteNameField(std::string_view line, unsigned char* field) noexcept {
 #if defined(__SSE2__)
   if (WriteNameFieldByVectors(line, field)) return;
 #endif
@@ -96,7 +97,7 @@ VELORIN_ALWAYS_INLINE void SetNumbers(const NumberColumnValues& numbers, CometRe
   date.day = numbers[kDay];
   SetTimeOfDay(numbers[kDayFraction], date);
 
-  record.perihelionJd = ComputeJulianDay(date);
+  record.perihelionJd = julian_day::JulianDayOf(date);
   record.epochJd = kJ2000JulianDay;
   record.col88Value = numbers[kCol88];
   record.qOrSemiMajorAxis = numbers[kPerihelionDistance];
@@ -112,6 +113,28 @@ VELORIN_ALWAYS_INLINE void SetNumbers(const NumberColumnValues& numbers, CometRe
     record.qOrSemiMajorAxis = record.qOrSemiMajorAxis / denominator;
   }
 }
+
+// The record of `line`, as CometRecordBuilder::BuildBytes writes it;
+// compiled once for any processor and once with the rounding instruction.
+VELORIN_ALWAYS_INLINE void BuildRecordBytes(NumberColumnReader& numbers, std::string_view line,
+                                            unsigned char* out) noexcept {
+  NumberColumnValues columns;
+  numbers.Read(line, columns);
+  // The name is copied while the divisions behind the columns' values,
+  // which the date waits for, are still under way.
+  WriteNameField(line, out + kNameFieldOffset);
+  CometRecord record;
+  SetNumbers(columns, record);
+  record_bytes::PutRecord<record_bytes::Source::kBuilder>(record, out);
+}
+
+#if VELORIN_HAVE_ROUND_INSTRUCTION
+__attribute__((target("sse4.1"))) void BuildRecordBytesWithRoundInstruction(NumberColumnReader& numbers,
+                                                                            std::string_view line,
+                                                                            unsigned char* out) noexcept {
+  BuildRecordBytes(numbers, line, out);
+}
+#endif
 
 }  // namespace
 
@@ -129,15 +152,19 @@ void SetTimeOfDay(double f, CalendarDate& date) noexcept {
   date.second = (m - date.minute) * 60.0;
 }
 
+CometRecordBuilder::CometRecordBuilder(Floors floors) noexcept {
+#if VELORIN_HAVE_ROUND_INSTRUCTION
+  m_roundInstruction = floors == Floors::kFastest && julian_day::ProcessorHasRoundInstruction();
+#else
+  static_cast<void>(floors);
+#endif
+}
+
 void CometRecordBuilder::BuildBytes(std::string_view line, unsigned char* out) noexcept {
-  NumberColumnValues columns;
-  m_numbers.Read(line, columns);
-  // The name is copied while the divisions behind the columns' values,
-  // which the date waits for, are still under way.
-  WriteNameField(line, out + kNameFieldOffset);
-  CometRecord record;
-  SetNumbers(columns, record);
-  record_bytes::PutRecord<record_bytes::Source::kBuilder>(record, out);
+#if VELORIN_HAVE_ROUND_INSTRUCTION
+  if (m_roundInstruction) return BuildRecordBytesWithRoundInstruction(m_numbers, line, out);
+#endif
+  BuildRecordBytes(m_numbers, line, out);
 }
 
 CometRecord BuildCometRecord(std::string_view line) noexcept {

@@ -22,6 +22,12 @@ void SetTimeOfDay(double f, CalendarDate& date) noexcept;
 // the same layout.
 class CometRecordBuilder {
  public:
+  // How the floors of the Julian Day are taken: with the processor's
+  // rounding instruction where it has one, or without it, for the tests that
+  // hold the two to the same bytes.
+  enum class Floors { kFastest, kWithoutRoundInstruction };
+  explicit CometRecordBuilder(Floors floors = Floors::kFastest) noexcept;
+
   // Writes the 129 bytes of the record of `line` (as the reader returns it:
   // its text up to the first NUL, with its line feed if it has one) to
   // out[0] to out[128], straight into an output buffer, say. Every line
@@ -31,6 +37,7 @@ class CometRecordBuilder {
 
  private:
   NumberColumnReader m_numbers;
+  bool m_roundInstruction = false;
 };
 
 // The record that a builder new to the file writes for `line`, as a struct

@@ -645,6 +645,7 @@ bool SystemFileSteps::NameUnnamed(SystemErrorCode& error) noexcept {
 
 bool SystemFileSteps::Write(const unsigned char* bytes, std::size_t size,
                                   SystemErrorCode& error) noexcept {
+  const std::size_t blockSize = size;
   while (size > 0) {
     const ssize_t written = write(m_file, bytes, size);
     if (written < 0) {
@@ -659,7 +660,25 @@ bool SystemFileSteps::Write(const unsigned char* bytes, std::size_t size,
     bytes += written;
     size -= static_cast<std::size_t>(written);
   }
+  StartWriteOut(blockSize);
   return true;
+}
+
+void SystemFileSteps::StartWriteOut(std::size_t blockSize) noexcept {
+  const off_t blockStart = m_writtenBytes;
+  m_writtenBytes += static_cast<off_t>(blockSize);
+#if defined(__linux__)
+  // The block starts on its way to the disk now, while the next ones are
+  // built, so that FlushToDisk waits for the last one or two rather than
+  // for all of them: the disk works while the program does. A refusal (a
+  // file system without write-out of a range, say) changes nothing but
+  // that: the block stays in the page cache as before, and fsync, which
+  // Linux tells of every write-out error since the file was opened, reports
+  // what matters. So the outcome is looked at and let go.
+  if (sync_file_range(m_file, blockStart, static_cast<off_t>(blockSize), SYNC_FILE_RANGE_WRITE) != 0) return;
+#else
+  static_cast<void>(blockStart);
+#endif
 }
 
 bool SystemFileSteps::FlushToDisk(SystemErrorCode& error) noexcept {

@@ -25,6 +25,10 @@
 
 #include "file_steps.h"
 
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
+
 namespace velorin {
 
 #ifdef _WIN32
@@ -124,10 +128,13 @@ class SystemFileSteps final : public FileSteps {
 #else
   int m_file = -1;
   int m_folder = -1;
+  off_t m_writtenBytes = 0;  // the new file's size so far
   bool m_keepMode = false;
   unsigned m_mode = 0;
   bool CreateUnnamed(bool& unsupported, SystemErrorCode& error) noexcept;
   bool NameUnnamed(SystemErrorCode& error) noexcept;
+  // Starts the write-out of the block of `blockSize` bytes just written.
+  void StartWriteOut(std::size_t blockSize) noexcept;
 #endif
 };
 

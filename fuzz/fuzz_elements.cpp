@@ -49,7 +49,7 @@ using velorin::fuzz::Fail;
 using velorin::fuzz::OpenInput;
 using velorin::fuzz::ReferenceColumnText;
 
-constexpr std::size_t kReaderFillSize = 64 * 1024;  // how much LineReader reads at once
+constexpr std::size_t kReaderFillSize = LineReader::kBufferSize;  // how much LineReader reads at once
 constexpr std::size_t kFillerLineLength = 100;      // 99 characters and LF
 
 // ---------------------------------------------------------------------------

@@ -299,6 +299,9 @@ TEST(CometRecord, EveryFieldIsWhatColumnNumberReads) {
   const auto below = [&](unsigned n) { return std::uniform_int_distribution<unsigned>(0, n - 1)(random); };
   const std::string strays = std::string("e+-.\t x5\xE9", 9);
   CometRecordBuilder builder;
+  // The builder takes the Julian Day's floors with the processor's rounding
+  // instruction where it has one: the same bytes without it.
+  CometRecordBuilder withoutRoundInstruction(CometRecordBuilder::Floors::kWithoutRoundInstruction);
   for (int i = 0; i < 20000; ++i) {
     std::string line = Line({{0, "C/1995 O1 Hale-Bopp"}});
     line.pop_back();
@@ -351,6 +354,8 @@ TEST(CometRecord, EveryFieldIsWhatColumnNumberReads) {
     // The builder of a whole file keeps what it learnt from earlier lines.
     builder.BuildBytes(line, bytes.data());
     ASSERT_EQ(bytes, EncodeCometRecord(record)) << line;
+    withoutRoundInstruction.BuildBytes(line, bytes.data());
+    ASSERT_EQ(bytes, EncodeCometRecord(record)) << "without the rounding instruction: " << line;
   }
 }
 

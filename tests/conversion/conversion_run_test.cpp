@@ -237,7 +237,7 @@ LimitedRun ConvertWithFileSizeLimit(const std::string& source, const std::string
 }
 
 TEST_F(ConversionTest, WriteFailureLeavesThePreviousFile) {
-  constexpr std::size_t kBlock = 4096 * 129;  // the records written at a time
+  constexpr std::size_t kBlock = test::kRecordsPerBlock * 129;  // the records written at a time
   struct Case {
     const char* what;
     int lines;
@@ -246,7 +246,7 @@ TEST_F(ConversionTest, WriteFailureLeavesThePreviousFile) {
   };
   const Case cases[] = {
       {"a write fails after three blocks (ten blocks of records, three and a half allowed)",
-       10 * 4096, 3 * kBlock + kBlock / 2, 3 * 4096},
+       10 * static_cast<int>(test::kRecordsPerBlock), 3 * kBlock + kBlock / 2, 3 * test::kRecordsPerBlock},
       {"only the last write fails (12900 bytes, 4 KiB allowed)", 100, 4 * 1024, 0},
   };
   for (const Case& c : cases) {

@@ -20,14 +20,21 @@ constexpr std::size_t kBuffer = LineReader::kBufferSize;
 
 class LineReaderTest : public ::testing::Test {
  protected:
-  // Every line LineReader returns for a file holding `bytes`.
+  // Every line LineReader returns for a file holding `bytes`, the same with
+  // either search of the lines (checked here).
   Lines ReadAll(const std::string& bytes) {
     const std::string path = m_folder.File("source.txt");
     EXPECT_TRUE(WriteFileBytes(path, bytes));
+    const Lines lines = ReadAllWith(path, LineReader::Scan::kWidest);
+    EXPECT_EQ(ReadAllWith(path, LineReader::Scan::kNarrow), lines) << "the narrow search reads other lines";
+    return lines;
+  }
+
+  Lines ReadAllWith(const std::string& path, LineReader::Scan scan) {
     FileHandle file = OpenForBinaryRead(path);
     EXPECT_TRUE(file);
     if (!file) return {};
-    LineReader reader(file.get());
+    LineReader reader(file.get(), scan);
     Lines lines;
     std::string_view line;
     while (reader.ReadLine(line)) lines.emplace_back(line);
@@ -214,6 +221,32 @@ TEST_F(LineReaderTest, MatchesTheTextModeModelOnRandomFiles) {
     const Lines lines = ReadAll(bytes);
     ASSERT_EQ(lines.size(), expected.size()) << "round " << round;
     for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i], expected[i]) << "round " << round << " line " << i;
+  }
+}
+
+// The line is searched 64, 32 or 16 bytes at a time, then byte by byte:
+// each character that matters to text mode, at every place of the first
+// 140 bytes of a line (the first and last of each step, and the bytes past
+// them), and at the first and last places of each step in the last bytes of
+// the buffer's first fill, where the search ends early.
+TEST_F(LineReaderTest, EachControlCharacterAtEveryPlaceOfALine) {
+  const char controls[] = {'\n', '\r', '\0', '\x1A', '\x1F', '\t'};
+  for (const char control : controls) {
+    for (std::size_t at = 0; at < 140; ++at) {
+      std::string line = Repeat(200, 'a') + "\r\n";
+      line[at] = control;
+      const std::string bytes = "first\r\n" + line + "next\r\n";
+      ASSERT_EQ(ReadAll(bytes), TextModeModel(bytes)) << "byte " << int(control) << " at " << at;
+    }
+  }
+  for (const char control : controls) {
+    for (const std::size_t fromEnd : {1, 2, 3, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129}) {
+      Lines ignored;
+      std::string bytes = LinesUpTo(kBuffer - 300, ignored) + Repeat(400, 'b') + "\r\n";
+      bytes[kBuffer - fromEnd] = control;
+      ASSERT_EQ(ReadAll(bytes), TextModeModel(bytes)) << "byte " << int(control) << " " << fromEnd
+                                                      << " bytes before the end of the fill";
+    }
   }
 }
 

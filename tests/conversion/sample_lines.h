@@ -12,7 +12,7 @@
 namespace velorin::test {
 
 // The records the conversion writes to the new file at a time.
-constexpr std::size_t kRecordsPerBlock = 4096;
+constexpr std::size_t kRecordsPerBlock = 8192;
 
 // A usual line, with its line feed.
 inline const std::string kSampleLine =

@@ -121,7 +121,7 @@ TEST_F(StorageFaultTest, DiskFull) {
   Mount small("tmpfs", folder, "tmpfs", 0, "size=1m");
   ASSERT_TRUE(small.Mounted()) << small.Error();
   ASSERT_TRUE(WriteFileBytes(JoinPath(folder, kRecordFileName), kPrevious));
-  const std::string source = Source(6 * kRecordsPerBlock);  // 3 MiB of records
+  const std::string source = Source(6 * kRecordsPerBlock);  // 6 MiB of records
   ConversionReport report;
   EXPECT_EQ(ConvertElementFile(source, folder, &report), ConversionResult::DestinationWriteFailed);
   EXPECT_EQ(ConversionMessage(ConversionResult::DestinationWriteFailed, source, folder, report),
