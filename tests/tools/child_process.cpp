@@ -9,6 +9,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include "process_start.h"
 #include "utf16.h"
 #else
 #include <cerrno>
@@ -135,8 +136,8 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   PROCESS_INFORMATION process{};
   const bool started = input != INVALID_HANDLE_VALUE && output != INVALID_HANDLE_VALUE &&
                        error != INVALID_HANDLE_VALUE &&
-                       CreateProcessW(nullptr, wideCommandLine.data(), nullptr, nullptr, TRUE, 0,
-                                      nullptr, nullptr, &startup, &process);
+                       test::CreateProcessPatiently(nullptr, wideCommandLine.data(), TRUE, 0, nullptr,
+                                                    &startup, &process);
   for (HANDLE handle : {input, output, error}) {
     if (handle != INVALID_HANDLE_VALUE && handle != console) CloseHandle(handle);
   }

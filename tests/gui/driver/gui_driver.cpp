@@ -10,6 +10,7 @@
 #include <dlgs.h>
 
 #include "png_file.h"
+#include "process_start.h"
 
 namespace velorin::gui {
 
@@ -313,9 +314,9 @@ ProgramRun::ProgramRun(const std::string& exe, const std::string& workingFolder,
   }
   PROCESS_INFORMATION info{};
   // Suspended until it is in the job, so that nothing it does escapes it.
-  if (!CreateProcessW(Utf8ToUtf16(exe).c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                      CREATE_SUSPENDED | options.creationFlags, nullptr,
-                      Utf8ToUtf16(workingFolder).c_str(), &startup, &info)) {
+  if (!test::CreateProcessPatiently(Utf8ToUtf16(exe).c_str(), commandLine.data(), FALSE,
+                                    CREATE_SUSPENDED | options.creationFlags,
+                                    Utf8ToUtf16(workingFolder).c_str(), &startup, &info)) {
     m_error = GetLastError();
     return;
   }
