@@ -77,22 +77,45 @@ ProtectedFolders SystemProtectedFolders() {
   return folders;
 }
 
-std::string AbsolutePath(const std::string& path) {
+bool ResolveFullPath(const std::string& path, std::string& full, SystemErrorCode& error) {
 #ifdef _WIN32
   std::wstring wide;
-  if (!Utf16FromUtf8(path, wide) || wide.empty()) return path;
-  // Asked for the size first, so that no length is cut.
+  if (!Utf16FromUtf8(path, wide) || wide.empty()) {
+    error = ERROR_INVALID_NAME;
+    return false;
+  }
+  // "If the lpBuffer buffer is too small to contain the path, the return
+  // value is the size, in TCHARs, of the buffer that is required to hold
+  // the path and the terminating null character"; asked first, so that no
+  // length is cut.
   const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (needed == 0) return path;
-  std::wstring full(needed, L'\0');
-  const DWORD length = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
-  if (length == 0 || length >= needed) return path;
-  full.resize(length);
-  std::string absolute;
-  return Utf8FromUtf16(full, absolute) ? absolute : path;
+  if (needed == 0) {
+    error = GetLastError();
+    return false;
+  }
+  std::wstring resolved(needed, L'\0');
+  const DWORD length = GetFullPathNameW(wide.c_str(), needed, resolved.data(), nullptr);
+  if (length == 0 || length >= needed) {
+    error = length == 0 ? GetLastError() : ERROR_INSUFFICIENT_BUFFER;
+    return false;
+  }
+  resolved.resize(length);
+  if (!Utf8FromUtf16(resolved, full)) {
+    error = ERROR_NO_UNICODE_TRANSLATION;
+    return false;
+  }
+  return true;
 #else
-  return path;
+  (void)error;
+  full = path;
+  return true;
 #endif
+}
+
+std::string AbsolutePath(const std::string& path) {
+  std::string full;
+  SystemErrorCode ignored = 0;
+  return ResolveFullPath(path, full, ignored) ? full : path;
 }
 
 std::string ProgramFilesFolderOf(const std::string& path, const ProtectedFolders& folders) {

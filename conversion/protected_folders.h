@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "system_error.h"
+
 namespace velorin {
 
 // The folders of one system: the Program Files folders and the user's
@@ -29,8 +31,13 @@ struct ProtectedFolders {
 ProtectedFolders SystemProtectedFolders();
 
 // `path` made absolute as the system resolves it (Windows: GetFullPathNameW,
-// against the current folder and drive); as given elsewhere, and when it
-// cannot be resolved. Throws nothing but std::bad_alloc.
+// against the current folder and drive) into `full`; false, with the
+// system's reason, when it cannot be resolved. Natively `full` is `path`.
+// Throws nothing but std::bad_alloc.
+bool ResolveFullPath(const std::string& path, std::string& full, SystemErrorCode& error);
+
+// ResolveFullPath's result, or `path` as given when it cannot be resolved.
+// Throws nothing but std::bad_alloc.
 std::string AbsolutePath(const std::string& path);
 
 // The Program Files folder of `folders` that the absolute `path` lies in

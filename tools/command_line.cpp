@@ -3,6 +3,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include "protected_folders.h"
 #include "utf16.h"
 #endif
 
@@ -36,29 +37,7 @@ bool IsDriveAlone(const std::string& folder) noexcept {
 bool ResolveDestinationFolder(const std::string& given, std::string& folder,
                               SystemErrorCode& error) {
   folder = given;
-  if (!IsDriveAlone(given)) return true;
-  const std::wstring drive(given.begin(), given.end());
-  // "If the lpBuffer buffer is too small to contain the path, the return
-  // value is the size, in TCHARs, of the buffer that is required to hold
-  // the path and the terminating null character"; asked first, so that no
-  // length is cut.
-  const DWORD needed = GetFullPathNameW(drive.c_str(), 0, nullptr, nullptr);
-  if (needed == 0) {
-    error = GetLastError();
-    return false;
-  }
-  std::wstring full(needed, L'\0');
-  const DWORD length = GetFullPathNameW(drive.c_str(), needed, full.data(), nullptr);
-  if (length == 0 || length >= needed) {
-    error = length == 0 ? GetLastError() : ERROR_INSUFFICIENT_BUFFER;
-    return false;
-  }
-  full.resize(length);
-  if (!Utf8FromUtf16(full, folder)) {
-    error = ERROR_NO_UNICODE_TRANSLATION;
-    return false;
-  }
-  return true;
+  return !IsDriveAlone(given) || ResolveFullPath(given, folder, error);
 }
 
 #else
