@@ -5,6 +5,7 @@
 // the peak memory of its runs.
 //
 //   velorin_convert_bench [--size-mib N] [--repeat N] [--workdir DIR] [--converter PATH]
+//                         [--only TEXT] (the cases whose label holds TEXT)
 //   velorin_convert_bench --generate FILE [--size-mib N | --lines N]
 //                         (only writes a source, e.g. for a profiler run)
 //
@@ -60,6 +61,7 @@ struct Options {
   std::string converter = VELORIN_CONVERTER_PATH;
   std::string copier = VELORIN_DURABLE_COPY_PATH;
   std::string generateOnly;
+  std::string only;  // run only the cases whose label holds this
 };
 
 struct ChildRun {
@@ -260,6 +262,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.converter = value;
     } else if (option == "--generate") {
       options.generateOnly = value;
+    } else if (option == "--only") {
+      options.only = value;
     } else {
       return false;
     }
@@ -354,6 +358,7 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, options)) {
     std::fprintf(stderr,
                  "usage: %s [--size-mib N] [--repeat N (at least %d)] [--workdir DIR] [--converter PATH]\n"
+                 "          [--only TEXT]\n"
                  "       %s --generate FILE [--size-mib N | --lines N]\n",
                  argv[0], kLeastRepeat, argv[0]);
     return 2;
@@ -437,6 +442,7 @@ int main(int argc, char** argv) {
               "peak KiB (bound)");
   bool ok = true;
   for (const Case& c : cases) {
+    if (c.label.find(options.only) == std::string::npos) continue;
     const Outcome outcome = Run(options, c, output, copyFolder);
     ok = ok && outcome.ok;
     if (!outcome.ok) continue;
