@@ -14,12 +14,12 @@ namespace velorin {
 namespace {
 
 // A batch takes this much memory and a little per previous record not yet
-// taken: with the index's 10 bytes at most, a replacement stays within 16
-// MiB plus 16 bytes per previous record, the program (about 3 MiB) and its
-// buffers included. The larger the batch, the fewer passes over the
-// previous file.
-constexpr std::size_t kBatchBaseBytes = std::size_t{8} << 20;
-constexpr std::size_t kBatchBytesPerPrevious = 6;
+// taken (15.75 bytes): with the bit per previous record that tells whether
+// it is taken, a replacement stays within 16 MiB plus 16 bytes per previous
+// record, the program (about 5 MiB) and its buffers included. The larger
+// the batch, the fewer passes over the previous file.
+constexpr std::size_t kBatchBaseBytes = std::size_t{10} << 20;
+constexpr std::size_t kBatchQuarterBytesPerPrevious = 63;
 
 // A pipe's records are read this many at a time.
 constexpr std::size_t kRecordsPerPipeRead = 8192;
@@ -29,24 +29,29 @@ constexpr std::size_t kRecordsPerPipeRead = 8192;
 constexpr const char* kShortOfMemory = "Mémoire insuffisante";
 
 std::uint64_t OwnNameHash(const unsigned char* name) noexcept {
+  // Each word of the field by a multiplier of its own, all at once rather
+  // than one after the other, then a final mix (MurmurHash3's) so that the
+  // low bits too depend on every byte: the comparison hashes each previous
+  // record again on every pass over the file.
+  constexpr std::uint64_t kMultipliers[kCometNameFieldSize / 8] = {
+      0x9E3779B97F4A7C15u, 0xC2B2AE3D27D4EB4Fu, 0x165667B19E3779F9u, 0xD6E8FEB86659FD93u, 0xFF51AFD7ED558CCDu};
   std::uint64_t hash = 0x243F6A8885A308D3u;
-  for (std::size_t i = 0; i < kCometNameFieldSize; i += 8) {
+  for (std::size_t i = 0; i < kCometNameFieldSize / 8; ++i) {
     std::uint64_t word = 0;
-    std::memcpy(&word, name + i, 8);
-    hash = (hash ^ word) * 0x9E3779B97F4A7C15u;
-    hash ^= hash >> 29;
+    std::memcpy(&word, name + 8 * i, 8);
+    const std::uint64_t product = word * kMultipliers[i];
+    hash += product ^ (product >> 31);
   }
-  // The high bits are the best mixed.
-  return hash >> (64 - NameIndex::kHashBits);
+  hash ^= hash >> 33;
+  hash *= 0xFF51AFD7ED558CCDu;
+  hash ^= hash >> 33;
+  hash *= 0xC4CEB9FE1A85EC53u;
+  hash ^= hash >> 33;
+  return hash;
 }
 
 bool SameName(const unsigned char* a, const unsigned char* b) noexcept {
   return std::memcmp(a + kNameFieldOffset, b + kNameFieldOffset, kCometNameFieldSize) == 0;
-}
-
-RecordComparison::Kind KindOfPair(const unsigned char* previous, const unsigned char* record) noexcept {
-  return std::memcmp(previous, record, kCometRecordSize) == 0 ? RecordComparison::Kind::Unchanged
-                                                                : RecordComparison::Kind::Changed;
 }
 
 std::string Shortest(double value) { return std::string(ShortestNumberText(value).View()); }
@@ -90,50 +95,6 @@ std::string TooManyRecordsMessage(const std::string& path, std::uint64_t count) 
 }
 
 }  // namespace
-
-// The new records held out of step, each with what is known of it.
-struct RecordComparison::Batch {
-  enum class State : unsigned char {
-    Added,      // no previous record of its name is left
-    Tentative,  // took the next entry of its hash's group; not yet confirmed
-    Slow,       // to be paired entry by entry (a collided group)
-    Changed,
-    Unchanged,
-  };
-  static constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
-  static constexpr std::size_t kBytesPerSlot =
-      sizeof(CometRecordBytes) + 3 * sizeof(std::uint32_t) + sizeof(State);
-
-  bool Allocate(std::size_t slots, std::size_t blocks) noexcept {
-    // Not touched before they are used: a short update takes little memory.
-    capacity = slots;
-    records.reset(new (std::nothrow) CometRecordBytes[slots]);
-    entries.reset(new (std::nothrow) std::uint32_t[slots]);
-    places.reset(new (std::nothrow) std::uint32_t[slots]);
-    order.reset(new (std::nothrow) std::uint32_t[slots]);
-    states.reset(new (std::nothrow) State[slots]);
-    blockStarts.reset(new (std::nothrow) std::uint32_t[blocks + 1]);
-    blockLowest.reset(new (std::nothrow) std::uint32_t[blocks]);
-    blockHighest.reset(new (std::nothrow) std::uint32_t[blocks]);
-    blockCount = blocks;
-    return records && entries && places && order && states && blockStarts && blockLowest && blockHighest;
-  }
-
-  std::size_t capacity = 0;
-  std::size_t used = 0;
-  std::uint64_t firstIndex = 0;  // the new record number of slot 0
-  std::unique_ptr<CometRecordBytes[]> records;
-  std::unique_ptr<std::uint32_t[]> entries;  // the entry taken, or kNoEntry
-  std::unique_ptr<std::uint32_t[]> places;   // its previous record's number
-  std::unique_ptr<std::uint32_t[]> order;    // the tentative slots, by block of their partner
-  std::unique_ptr<State[]> states;
-  // By block of the previous file: where its slots begin in `order`, and
-  // the lowest and highest previous record they take.
-  std::unique_ptr<std::uint32_t[]> blockStarts;
-  std::unique_ptr<std::uint32_t[]> blockLowest;
-  std::unique_ptr<std::uint32_t[]> blockHighest;
-  std::size_t blockCount = 0;
-};
 
 RecordComparison::RecordComparison(ComparisonSettings settings) noexcept : m_settings(settings) {
   if (m_settings.blockRecords == 0) m_settings.blockRecords = 1;
@@ -272,7 +233,18 @@ bool RecordComparison::Fail(const std::string& problem) noexcept {
 
 std::uint64_t RecordComparison::HashOfName(const unsigned char* record) const noexcept {
   const unsigned char* const name = record + kNameFieldOffset;
-  return (m_settings.nameHash != nullptr ? m_settings.nameHash(name) : OwnNameHash(name)) & NameIndex::kHashMask;
+  return m_settings.nameHash != nullptr ? m_settings.nameHash(name) : OwnNameHash(name);
+}
+
+void RecordComparison::HashNames(const CometRecordBytes* records, const std::uint64_t* which, std::size_t count,
+                                 std::uint64_t* hashes) const noexcept {
+  const auto name = [&](std::size_t i) { return records[static_cast<std::size_t>(which[i])].data() + kNameFieldOffset; };
+  // The comparison's own hash in a loop of its own, where it is inlined.
+  if (m_settings.nameHash == nullptr) {
+    for (std::size_t i = 0; i < count; ++i) hashes[i] = OwnNameHash(name(i));
+  } else {
+    for (std::size_t i = 0; i < count; ++i) hashes[i] = m_settings.nameHash(name(i));
+  }
 }
 
 template <typename Step>
@@ -322,10 +294,6 @@ bool RecordComparison::Report(Kind kind, std::uint64_t index, const unsigned cha
       break;
   }
   if (listener == nullptr) return true;
-  if (kind == Kind::Changed && previous == nullptr) {
-    previous = PreviousRecord(previousIndex);
-    if (previous == nullptr) return false;
-  }
   const Pairing pairing{kind, index, record, previousIndex, kind == Kind::Added ? nullptr : previous};
   return listener->Paired(pairing);
 }
@@ -366,247 +334,202 @@ bool RecordComparison::ReportRemovedInStep(Listener* listener) {
 }
 
 // ---------------------------------------------------------------------------
-// Out of step: the previous records not taken, by the hash of their names.
+// Out of step: the new records a batch at a time, each batch paired in one
+// pass over the previous records not yet taken.
 
 bool RecordComparison::LeaveStep() {
   m_inStep = false;
-  const std::uint64_t first = m_added;
-  const std::uint64_t remaining = m_previousCount - first;
-  if (!BuildIndex(first)) return false;
-  std::size_t slots = m_settings.batchRecords;
-  if (slots == 0) {
-    slots = (kBatchBaseBytes + kBatchBytesPerPrevious * static_cast<std::size_t>(remaining)) / Batch::kBytesPerSlot;
+  m_outOfStepFirst = m_added;
+  const std::uint64_t remaining = m_previousCount - m_outOfStepFirst;
+  m_taken.reset(new (std::nothrow) std::uint64_t[static_cast<std::size_t>((remaining + 63) / 64)]());
+  m_blockHashes.reset(new (std::nothrow) std::uint64_t[m_settings.blockRecords]);
+  m_blockCandidates.reset(new (std::nothrow) std::uint64_t[m_settings.blockRecords]);
+  const std::size_t bytes =
+      kBatchBaseBytes + static_cast<std::size_t>(kBatchQuarterBytesPerPrevious * remaining / 4);
+  m_batch.reset(new (std::nothrow) RecordBatch);
+  if (!m_taken || !m_blockHashes || !m_blockCandidates || !m_batch ||
+      !m_batch->Allocate(bytes, m_settings.batchRecords)) {
+    return Fail(OutOfMemoryMessage(m_path));
   }
-  const std::size_t blocks =
-      static_cast<std::size_t>((m_previousCount + m_settings.blockRecords - 1) / m_settings.blockRecords);
-  m_batch.reset(new (std::nothrow) Batch);
-  if (!m_batch || !m_batch->Allocate(slots, blocks)) return Fail(OutOfMemoryMessage(m_path));
-  m_batch->firstIndex = first;
+  m_batchFirst = m_outOfStepFirst;
   return true;
 }
 
-bool RecordComparison::BuildIndex(std::uint64_t first) {
-  if (!m_index.Allocate(m_previousCount - first)) return Fail(OutOfMemoryMessage(m_path));
-  const std::unique_ptr<std::uint64_t[]> hashes(new (std::nothrow) std::uint64_t[m_settings.blockRecords]);
-  if (!hashes) return Fail(OutOfMemoryMessage(m_path));
-  // Two passes over the records, a block at a time: one counts the hashes
-  // of each bucket, the other places the records (rather than hold each
-  // record's hash in between).
-  for (const bool placing : {false, true}) {
-    for (std::uint64_t at = first; at < m_previousCount;) {
-      const std::size_t count =
-          static_cast<std::size_t>(std::min<std::uint64_t>(m_settings.blockRecords, m_previousCount - at));
-      const CometRecordBytes* const records = PreviousRecords(at, count);
-      if (records == nullptr) return false;
-      for (std::size_t i = 0; i < count; ++i) hashes[i] = HashOfName(records[i].data());
-      if (placing) {
-        m_index.Place(hashes.get(), at, count);
-      } else {
-        m_index.Count(hashes.get(), count);
-      }
-      at += count;
-    }
-    if (!placing) m_index.Arrange();
+std::size_t RecordComparison::BitOf(std::uint64_t place) const noexcept {
+  // Below kMaxPreviousRecords.
+  return static_cast<std::size_t>(place - m_outOfStepFirst);
+}
+
+bool RecordComparison::IsTaken(std::uint64_t place) const noexcept {
+  const std::size_t bit = BitOf(place);
+  return (m_taken[bit / 64] >> (bit % 64) & 1u) != 0;
+}
+
+void RecordComparison::MarkTaken(std::uint64_t place) noexcept {
+  const std::size_t bit = BitOf(place);
+  m_taken[bit / 64] |= std::uint64_t{1} << (bit % 64);
+}
+
+bool RecordComparison::RangeNotTaken(std::uint64_t first, std::uint64_t last, std::uint64_t& lowest,
+                                     std::uint64_t& highest) const noexcept {
+  // A word at a time: the bits of a word outside the range count as taken.
+  const std::size_t begin = BitOf(first);
+  const std::size_t end = BitOf(last);
+  const auto notTaken = [&](std::size_t word) {
+    std::uint64_t bits = ~m_taken[word];
+    if (word == begin / 64) bits &= ~std::uint64_t{0} << (begin % 64);
+    if (word == (end - 1) / 64 && end % 64 != 0) bits &= ~(~std::uint64_t{0} << (end % 64));
+    return bits;
+  };
+  std::size_t word = begin / 64;
+  for (; word <= (end - 1) / 64 && notTaken(word) == 0; ++word) {
   }
-  m_index.Sort();
+  if (word > (end - 1) / 64) return false;
+  lowest = m_outOfStepFirst + word * 64 + static_cast<std::uint64_t>(__builtin_ctzll(notTaken(word)));
+  for (word = (end - 1) / 64; notTaken(word) == 0; --word) {
+  }
+  highest = m_outOfStepFirst + word * 64 + 63 - static_cast<std::uint64_t>(__builtin_clzll(notTaken(word)));
   return true;
+}
+
+std::size_t RecordComparison::ListNotTaken(std::uint64_t first, std::size_t count,
+                                           std::uint64_t* list) const noexcept {
+  std::size_t listed = 0;
+  for (std::size_t i = 0; i < count;) {
+    // The bits of one word of the map at a time, from first + i on.
+    const std::size_t bit = BitOf(first + i);
+    const std::size_t within = std::min<std::size_t>(64 - bit % 64, count - i);
+    std::uint64_t notTaken = ~m_taken[bit / 64] >> (bit % 64);
+    if (within < 64) notTaken &= (std::uint64_t{1} << within) - 1;
+    for (; notTaken != 0; notTaken &= notTaken - 1) {
+      list[listed++] = i + static_cast<std::size_t>(__builtin_ctzll(notTaken));
+    }
+    i += within;
+  }
+  return listed;
 }
 
 bool RecordComparison::AddOutOfStep(const unsigned char* record, Listener* listener) {
-  Batch& batch = *m_batch;
-  std::memcpy(batch.records[batch.used].data(), record, kCometRecordSize);
-  ++batch.used;
+  m_batch->Add(record, HashOfName(record));
   ++m_added;
-  return batch.used < batch.capacity || PairBatch(listener);
+  return !m_batch->Full() || PairBatch(listener);
 }
 
 bool RecordComparison::PairBatch(Listener* listener) {
-  Batch& batch = *m_batch;
-  TakeTentatively();
-  std::vector<std::size_t> collided;
-  if (!ConfirmByBlocks(collided)) return false;
-  if (!collided.empty()) GiveBackCollided(collided);
-  for (std::size_t slot = 0; slot < batch.used; ++slot) {
-    if (batch.states[slot] == Batch::State::Slow && !PairSlowly(slot)) return false;
+  RecordBatch& batch = *m_batch;
+  if (batch.Count() == 0) return true;
+  batch.Arrange();
+  if (!PairInOnePass()) return false;
+  bool reported = true;
+  if (listener != nullptr) {
+    reported = ReportBatch(listener);
+  } else {
+    // Only counted: the records need not be looked at again.
+    m_counts.added += batch.Waiting();
+    m_counts.changed += batch.Changed();
+    m_counts.unchanged += batch.Unchanged();
   }
-  const bool reported = ReportBatch(listener);
-  batch.firstIndex += batch.used;
-  batch.used = 0;
+  m_batchFirst += batch.Count();
+  batch.Clear();
   return reported;
 }
 
-void RecordComparison::TakeTentatively() {
-  Batch& batch = *m_batch;
-  // Each lookup waits for memory twice (the directory, then the entries):
-  // the hashes of the slots ahead are computed and their lines asked for
-  // early, so that the waits overlap.
-  constexpr std::size_t kAhead = 16;
-  std::uint64_t hashes[kAhead];
-  for (std::size_t step = 0; step < batch.used + kAhead; ++step) {
-    // Slot step - kAhead is taken before its place in the ring goes to slot
-    // step.
-    if (step >= kAhead) TakeTentatively(step - kAhead, hashes[step % kAhead]);
-    if (step < batch.used) {
-      hashes[step % kAhead] = HashOfName(batch.records[step].data());
-      m_index.PrefetchDirectory(hashes[step % kAhead]);
-    }
-    const std::size_t half = step - kAhead / 2;
-    if (step >= kAhead / 2 && half < batch.used) m_index.PrefetchEntries(hashes[half % kAhead]);
-  }
-}
-
-void RecordComparison::TakeTentatively(std::size_t slot, std::uint64_t hash) {
-  Batch& batch = *m_batch;
-  batch.entries[slot] = Batch::kNoEntry;
-  const std::size_t group = m_index.FindGroup(hash);
-  if (group == NameIndex::kNone) {
-    // No previous record of this hash, so none of this name: surely new.
-    batch.states[slot] = Batch::State::Added;
-    return;
-  }
-  if (m_index.IsCollided(group)) {
-    batch.states[slot] = Batch::State::Slow;
-    return;
-  }
-  std::size_t entry = 0;
-  std::uint64_t place = 0;
-  if (m_index.TakeNext(group, entry, place)) {
-    batch.states[slot] = Batch::State::Tentative;
-    batch.entries[slot] = static_cast<std::uint32_t>(entry);
-    batch.places[slot] = static_cast<std::uint32_t>(place);
-  } else {
-    batch.states[slot] = Batch::State::Added;
-  }
-}
-
-bool RecordComparison::ConfirmByBlocks(std::vector<std::size_t>& collided) {
-  Batch& batch = *m_batch;
+bool RecordComparison::PairInOnePass() {
   const std::size_t blockRecords = m_settings.blockRecords;
-  // The tentative slots sorted by the block of their previous record
-  // (counting sort), so that the previous file is read once, in its order.
-  std::uint32_t* const starts = batch.blockStarts.get();
-  std::fill(starts, starts + batch.blockCount + 1, 0u);
-  std::fill(batch.blockLowest.get(), batch.blockLowest.get() + batch.blockCount, 0xFFFFFFFFu);
-  std::fill(batch.blockHighest.get(), batch.blockHighest.get() + batch.blockCount, 0u);
-  for (std::size_t slot = 0; slot < batch.used; ++slot) {
-    if (batch.states[slot] != Batch::State::Tentative) continue;
-    const std::uint32_t place = batch.places[slot];
-    const std::size_t block = place / blockRecords;
-    ++starts[block + 1];
-    batch.blockLowest[block] = std::min(batch.blockLowest[block], place);
-    batch.blockHighest[block] = std::max(batch.blockHighest[block], place);
-  }
-  for (std::size_t b = 0; b < batch.blockCount; ++b) starts[b + 1] += starts[b];
-  for (std::size_t slot = 0; slot < batch.used; ++slot) {
-    if (batch.states[slot] == Batch::State::Tentative) {
-      batch.order[starts[batch.places[slot] / blockRecords]++] = static_cast<std::uint32_t>(slot);
+  // The pass ends early once every record of the batch is paired.
+  for (std::uint64_t first = m_outOfStepFirst; first < m_previousCount && m_batch->Waiting() != 0;) {
+    const std::uint64_t last = std::min<std::uint64_t>(first + blockRecords, m_previousCount);
+    std::uint64_t lowest = 0;
+    std::uint64_t highest = 0;
+    if (RangeNotTaken(first, last, lowest, highest)) {
+      const CometRecordBytes* const records =
+          PreviousRecords(lowest, static_cast<std::size_t>(highest - lowest + 1));
+      if (records == nullptr) return false;
+      PairBlock(lowest, highest + 1, records);
     }
+    first = last;
   }
-  // starts[b] is now the end of block b's slots.
-  constexpr std::size_t kAhead = 8;  // slots whose records are asked for early
-  std::size_t begin = 0;
-  for (std::size_t b = 0; b < batch.blockCount; ++b) {
-    const std::size_t end = starts[b];
-    if (begin == end) continue;
-    const std::uint32_t lowest = batch.blockLowest[b];
-    const CometRecordBytes* const records = PreviousRecords(lowest, batch.blockHighest[b] - lowest + 1);
-    if (records == nullptr) return false;
-    for (std::size_t i = begin; i < end; ++i) {
-      if (i + kAhead < end) {
-        const std::uint32_t ahead = batch.order[i + kAhead];
-        __builtin_prefetch(batch.records[ahead].data());
-        __builtin_prefetch(batch.records[ahead].data() + kCometRecordSize - 1);
-        __builtin_prefetch(&batch.places[ahead]);
-      }
-      const std::uint32_t slot = batch.order[i];
-      const unsigned char* const previous = records[batch.places[slot] - lowest].data();
-      const unsigned char* const record = batch.records[slot].data();
-      if (std::memcmp(previous, record, kCometRecordSize) == 0) {
-        batch.states[slot] = Batch::State::Unchanged;
-      } else if (SameName(previous, record)) {
-        batch.states[slot] = Batch::State::Changed;
-      } else {
-        // Two names of one hash: this group's pairs of the batch are redone.
-        collided.push_back(m_index.FindGroup(HashOfName(record)));
-        batch.states[slot] = Batch::State::Slow;
-      }
-    }
-    begin = end;
-  }
-  std::sort(collided.begin(), collided.end());
-  collided.erase(std::unique(collided.begin(), collided.end()), collided.end());
   return true;
 }
 
-void RecordComparison::GiveBackCollided(const std::vector<std::size_t>& collided) {
-  Batch& batch = *m_batch;
-  // Every slot of such a group is paired again, in order: one that took a
-  // record of another name may have left the right one's partner to a
-  // later slot, or kept it from one that found none.
-  for (std::size_t slot = 0; slot < batch.used; ++slot) {
-    const std::size_t group = m_index.FindGroup(HashOfName(batch.records[slot].data()));
-    if (group == NameIndex::kNone || !std::binary_search(collided.begin(), collided.end(), group)) continue;
-    if (batch.entries[slot] != Batch::kNoEntry) {
-      m_index.GiveBack(batch.entries[slot], batch.places[slot]);
-      batch.entries[slot] = Batch::kNoEntry;
+void RecordComparison::PairBlock(std::uint64_t first, std::uint64_t last, const CometRecordBytes* records) {
+  RecordBatch& batch = *m_batch;
+  const std::size_t count = static_cast<std::size_t>(last - first);
+  std::uint64_t* const hashes = m_blockHashes.get();
+  std::uint64_t* const candidates = m_blockCandidates.get();  // record in the block, then its entry
+  // Most previous records have no name of the batch, which its filter
+  // tells. The table's entries for the others, then the batch's records
+  // that they may pair with, are all over the memory: each stage asks for
+  // all that it needs, and the next one looks at it once it has come.
+  const std::size_t notTaken = ListNotTaken(first, count, candidates);
+  HashNames(records, candidates, notTaken, hashes);
+  // Without a branch, as which records go on is too random to be guessed;
+  // the filter's words are asked for some records ahead.
+  constexpr std::size_t kAhead = 32;
+  for (std::size_t c = 0; c < notTaken && c < kAhead; ++c) __builtin_prefetch(batch.FilterAddress(hashes[c]));
+  std::size_t maybe = 0;
+  for (std::size_t c = 0; c < notTaken; ++c) {
+    if (c + kAhead < notTaken) __builtin_prefetch(batch.FilterAddress(hashes[c + kAhead]));
+    const std::uint64_t hash = hashes[c];
+    // Over one already looked at (maybe <= c).
+    hashes[maybe] = hash;
+    candidates[maybe] = candidates[c];
+    maybe += static_cast<std::size_t>(batch.MayHold(hash));
+  }
+  for (std::size_t c = 0; c < maybe; ++c) __builtin_prefetch(batch.HomeAddress(hashes[c]));
+  std::size_t found = 0;
+  for (std::size_t c = 0; c < maybe; ++c) {
+    const std::size_t entry = batch.FirstOfTag(hashes[c]);
+    if (entry == RecordBatch::kNoEntry) continue;
+    batch.PrefetchRecordOf(entry);
+    hashes[found] = hashes[c];
+    candidates[found++] = candidates[c] << 32 | entry;
+  }
+  for (std::size_t c = 0; c < found; ++c) {
+    const std::size_t i = static_cast<std::size_t>(candidates[c] >> 32);
+    const unsigned char* const previous = records[i].data();
+    std::size_t entry = static_cast<std::uint32_t>(candidates[c]);
+    const unsigned char* const name = previous + kNameFieldOffset;
+    // Another name of the same tag: the search goes on past it.
+    if (!batch.EntryHasName(entry, name) && (entry = batch.Find(name, hashes[c])) == RecordBatch::kNoEntry) {
+      continue;
     }
-    batch.states[slot] = Batch::State::Slow;
+    const std::uint64_t place = first + i;
+    if (batch.Pair(entry, static_cast<std::uint32_t>(place), previous)) MarkTaken(place);
   }
-  for (const std::size_t group : collided) m_index.MarkCollided(group);
-}
-
-bool RecordComparison::PairSlowly(std::size_t slot) {
-  Batch& batch = *m_batch;
-  const unsigned char* const record = batch.records[slot].data();
-  batch.states[slot] = Batch::State::Added;
-  const std::size_t group = m_index.FindGroup(HashOfName(record));
-  if (group == NameIndex::kNone) return true;
-  const std::size_t end = m_index.GroupEnd(group);
-  for (std::size_t entry = group; entry < end; ++entry) {
-    if (m_index.IsTaken(entry)) continue;
-    const std::uint64_t place = m_index.PlaceOf(entry);
-    const unsigned char* const previous = PreviousRecord(place);
-    if (previous == nullptr) return false;
-    if (!SameName(previous, record)) continue;
-    m_index.Take(entry);
-    batch.entries[slot] = static_cast<std::uint32_t>(entry);
-    batch.places[slot] = static_cast<std::uint32_t>(place);
-    batch.states[slot] =
-        KindOfPair(previous, record) == Kind::Unchanged ? Batch::State::Unchanged : Batch::State::Changed;
-    return true;
-  }
-  return true;
 }
 
 bool RecordComparison::ReportBatch(Listener* listener) {
-  Batch& batch = *m_batch;
-  for (std::size_t slot = 0; slot < batch.used; ++slot) {
-    const unsigned char* const record = batch.records[slot].data();
-    const std::uint64_t index = batch.firstIndex + slot;
-    bool reported = true;
-    switch (batch.states[slot]) {
-      case Batch::State::Unchanged:
-        reported = Report(Kind::Unchanged, index, record, batch.places[slot], record, listener);
-        break;
-      case Batch::State::Changed:
-        reported = Report(Kind::Changed, index, record, batch.places[slot], nullptr, listener);
-        break;
-      default:
-        reported = Report(Kind::Added, index, record, 0, nullptr, listener);
-        break;
+  std::uint64_t index = m_batchFirst;
+  return m_batch->ForEach([&](const CometRecordBytes& record, std::uint32_t partner) {
+    const std::uint64_t number = index++;
+    if (partner == RecordBatch::kNone) return Report(Kind::Added, number, record.data(), 0, nullptr, listener);
+    if ((partner & RecordBatch::kChanged) == 0) {
+      return Report(Kind::Unchanged, number, record.data(), partner, record.data(), listener);
     }
-    if (!reported) return false;
-  }
-  return true;
+    // The previous bytes are shown: read again, alone (the partners of a
+    // batch are all over the file).
+    const std::uint64_t place = partner & ~RecordBatch::kChanged;
+    const CometRecordBytes* const previous = PreviousRecords(place, 1);
+    return previous != nullptr && Report(Kind::Changed, number, record.data(), place, previous->data(), listener);
+  });
 }
 
 bool RecordComparison::ReportRemovedOutOfStep(Listener* listener) {
-  const std::size_t count = m_index.SortPlacesNotTaken();
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint64_t place = m_index.PlaceNotTaken(i);
-    const unsigned char* const record = PreviousRecord(place);
-    if (record == nullptr) return false;
-    if (!listener->Removed(place, record)) return false;
+  const std::size_t blockRecords = m_settings.blockRecords;
+  for (std::uint64_t first = m_outOfStepFirst; first < m_previousCount;) {
+    const std::uint64_t last = std::min<std::uint64_t>(first + blockRecords, m_previousCount);
+    std::uint64_t lowest = 0;
+    std::uint64_t highest = 0;
+    if (RangeNotTaken(first, last, lowest, highest)) {
+      const CometRecordBytes* const records =
+          PreviousRecords(lowest, static_cast<std::size_t>(highest - lowest + 1));
+      if (records == nullptr) return false;
+      for (std::uint64_t place = lowest; place <= highest; ++place) {
+        if (!IsTaken(place) && !listener->Removed(place, records[place - lowest].data())) return false;
+      }
+    }
+    first = last;
   }
   return true;
 }

@@ -14,15 +14,15 @@
 // Memory: while the new records keep the previous file's order (the usual
 // update), each is paired with the previous record at its place, read a
 // block at a time beside them: about half a megabyte, whatever the size.
-// From the first record out of step on, the previous records not yet taken
-// are indexed by the hash of their name (name_index.h: 10 bytes a record at
-// most), and the new records are held in a batch (8 MiB and 6 bytes per
-// previous record) that is paired in one pass over the previous file, in its
-// order; every match is confirmed on the bytes of both records. A replacement thus stays within 16 MiB plus 16
-// bytes per previous record. A previous file of more than
+// From the first record out of step on, the new records are held in a
+// batch (record_batch.h: 10 MiB and 15.75 bytes per previous record), and
+// each batch is paired in one pass over the previous records not yet taken
+// (one bit each tells which), in the previous file's order; every match is
+// confirmed on the bytes of both records. A replacement thus stays within
+// 16 MiB plus 16 bytes per previous record. A previous file of more than
 // kMaxPreviousRecords records is not compared at all. A previous file that
-// is a pipe (--diff) cannot be read again: its records are read whole
-// first and held, 129 bytes each.
+// is a pipe (--diff) cannot be read again: its records are read whole first
+// and held, 129 bytes each.
 
 #include <cstdint>
 #include <memory>
@@ -31,8 +31,8 @@
 #include <vector>
 
 #include "comet_record.h"
-#include "name_index.h"
 #include "name_text.h"
+#include "record_batch.h"
 #include "record_file.h"
 #include "record_view.h"
 
@@ -48,9 +48,9 @@ struct ComparisonCounts {
 // How the comparison works in the small: the tests set these to reach every
 // path with a few records.
 struct ComparisonSettings {
-  // The hash of a name field (40 bytes), of which the low
-  // NameIndex::kHashBits count; null: the comparison's own. A poorer one
-  // makes names collide, which must change nothing but the time taken.
+  // The hash of a name field (40 bytes), all 64 bits of which count; null:
+  // the comparison's own. A poorer one makes names collide, which must
+  // change nothing but the time taken.
   std::uint64_t (*nameHash)(const unsigned char* name) noexcept = nullptr;
   // Previous records read at a time.
   std::size_t blockRecords = 4096;
@@ -85,9 +85,8 @@ class RecordComparison {
   };
 
   // Above this, a previous file is not compared: a real database has a few
-  // thousand records; this many fill a gigabyte (and the index's places are
-  // of 23 bits).
-  static constexpr std::uint64_t kMaxPreviousRecords = NameIndex::kMaxRecords;
+  // thousand records; this many fill a gigabyte.
+  static constexpr std::uint64_t kMaxPreviousRecords = std::uint64_t{1} << 23;
 
   explicit RecordComparison(ComparisonSettings settings = ComparisonSettings()) noexcept;
   ~RecordComparison();
@@ -134,8 +133,6 @@ class RecordComparison {
   ComparisonCounts Counts() const noexcept { return m_counts; }
 
  private:
-  struct Batch;
-
   // Where the previous records are read, and the state of the pairing.
   RecordFileStatus AfterOpening(std::string& problem) noexcept;
   bool HoldPipe(RecordFileReader& reader, std::string& problem) noexcept;
@@ -151,6 +148,9 @@ class RecordComparison {
   template <typename Step>
   bool Guarded(Step&& step) noexcept;
   std::uint64_t HashOfName(const unsigned char* record) const noexcept;
+  // hashes[i] = HashOfName(records[which[i]]), for i below count.
+  void HashNames(const CometRecordBytes* records, const std::uint64_t* which, std::size_t count,
+                 std::uint64_t* hashes) const noexcept;
 
   bool AddInStep(const unsigned char* record, Listener* listener);
   bool Report(Kind kind, std::uint64_t index, const unsigned char* record, std::uint64_t previousIndex,
@@ -160,15 +160,22 @@ class RecordComparison {
 
   // Out of step from new record `m_added` on.
   bool LeaveStep();
-  bool BuildIndex(std::uint64_t first);
   bool AddOutOfStep(const unsigned char* record, Listener* listener);
   bool PairBatch(Listener* listener);
-  void TakeTentatively();
-  void TakeTentatively(std::size_t slot, std::uint64_t hash);
-  bool ConfirmByBlocks(std::vector<std::size_t>& collided);
-  void GiveBackCollided(const std::vector<std::size_t>& collided);
-  bool PairSlowly(std::size_t slot);
+  bool PairInOnePass();
+  void PairBlock(std::uint64_t first, std::uint64_t last, const CometRecordBytes* records);
+  // The numbers in the block (from 0) of the previous records first to
+  // first + count - 1 not yet taken, in order, into list; how many.
+  std::size_t ListNotTaken(std::uint64_t first, std::size_t count, std::uint64_t* list) const noexcept;
   bool ReportBatch(Listener* listener);
+  // Previous records not yet taken, one bit each from m_outOfStepFirst on.
+  std::size_t BitOf(std::uint64_t place) const noexcept;
+  bool IsTaken(std::uint64_t place) const noexcept;
+  void MarkTaken(std::uint64_t place) noexcept;
+  // Of the previous records first to last - 1, the first and the last not
+  // yet taken; false when all are.
+  bool RangeNotTaken(std::uint64_t first, std::uint64_t last, std::uint64_t& lowest,
+                     std::uint64_t& highest) const noexcept;
 
   ComparisonSettings m_settings;
   std::string m_path;  // the previous file, in messages
@@ -190,8 +197,15 @@ class RecordComparison {
   std::uint64_t m_added = 0;  // new records so far
   bool m_inStep = true;
   bool m_finished = false;
-  NameIndex m_index;
-  std::unique_ptr<Batch> m_batch;
+  // Out of step: the previous records from m_outOfStepFirst on, one bit
+  // each, set once taken; the hashes of a block's names, and the records of
+  // the block that may pair.
+  std::uint64_t m_outOfStepFirst = 0;
+  std::unique_ptr<std::uint64_t[]> m_taken;
+  std::unique_ptr<std::uint64_t[]> m_blockHashes;
+  std::unique_ptr<std::uint64_t[]> m_blockCandidates;
+  std::unique_ptr<RecordBatch> m_batch;
+  std::uint64_t m_batchFirst = 0;  // the new record number of the batch's first
   ComparisonCounts m_counts;
 };
 

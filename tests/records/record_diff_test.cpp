@@ -54,9 +54,10 @@ struct Told {
     std::uint64_t index;
     std::uint64_t previousIndex;  // 0 for Added
     std::string previous;         // the previous record's bytes; empty for Added
+    std::string record;           // the new record's bytes, as reported
     bool operator==(const Pair& other) const {
       return kind == other.kind && index == other.index && previousIndex == other.previousIndex &&
-             previous == other.previous;
+             previous == other.previous && record == other.record;
     }
   };
   std::vector<Pair> pairs;
@@ -74,7 +75,7 @@ Told PlainPairing(const Records& previous, const Records& next) {
   for (std::size_t j = 0; j < next.size(); ++j) {
     std::deque<std::size_t>& queue = queues[NameField(next[j])];
     if (queue.empty()) {
-      told.pairs.push_back({Kind::Added, j, 0, ""});
+      told.pairs.push_back({Kind::Added, j, 0, "", Bytes(next[j].data())});
       ++told.counts.added;
       continue;
     }
@@ -82,7 +83,7 @@ Told PlainPairing(const Records& previous, const Records& next) {
     queue.pop_front();
     taken[i] = true;
     const bool same = previous[i] == next[j];
-    told.pairs.push_back({same ? Kind::Unchanged : Kind::Changed, j, i, Bytes(previous[i].data())});
+    told.pairs.push_back({same ? Kind::Unchanged : Kind::Changed, j, i, Bytes(previous[i].data()), Bytes(next[j].data())});
     ++(same ? told.counts.unchanged : told.counts.changed);
   }
   for (std::size_t i = 0; i < previous.size(); ++i) {
@@ -98,9 +99,10 @@ class Collector final : public RecordComparison::Listener {
   bool Paired(const RecordComparison::Pairing& pairing) override {
     if (pairing.kind == Kind::Added) {
       EXPECT_EQ(pairing.previous, nullptr);
-      m_told.pairs.push_back({Kind::Added, pairing.index, 0, ""});
+      m_told.pairs.push_back({Kind::Added, pairing.index, 0, "", Bytes(pairing.record)});
     } else {
-      m_told.pairs.push_back({pairing.kind, pairing.index, pairing.previousIndex, Bytes(pairing.previous)});
+      m_told.pairs.push_back(
+          {pairing.kind, pairing.index, pairing.previousIndex, Bytes(pairing.previous), Bytes(pairing.record)});
     }
     return true;
   }
@@ -144,10 +146,14 @@ TEST(RecordComparison, RecordsOfOneNamePairInFileOrder) {
   const std::string path = scratch.File("ancien.bin");
   ASSERT_TRUE(test::WriteFileBytes(path, FileOf(previous)));
   const Told told = Compare(path, next, ComparisonSettings(), true);
+  const auto pair = [&](Kind kind, std::size_t index, std::size_t previousIndex) {
+    return Told::Pair{kind, index, previousIndex, kind == Kind::Added ? "" : Bytes(previous[previousIndex].data()),
+                      Bytes(next[index].data())};
+  };
   const std::vector<Told::Pair> expected = {
-      {Kind::Changed, 0, 0, Bytes(previous[0].data())},   {Kind::Unchanged, 1, 3, Bytes(previous[3].data())},
-      {Kind::Unchanged, 2, 1, Bytes(previous[1].data())}, {Kind::Added, 3, 0, ""},
-      {Kind::Unchanged, 4, 2, Bytes(previous[2].data())}, {Kind::Added, 5, 0, ""},  // a fourth "A" finds none
+      pair(Kind::Changed, 0, 0),   pair(Kind::Unchanged, 1, 3), pair(Kind::Unchanged, 2, 1),
+      pair(Kind::Added, 3, 0),     pair(Kind::Unchanged, 4, 2),
+      pair(Kind::Added, 5, 0),  // a fourth "A" finds none
   };
   EXPECT_EQ(told.pairs, expected);
   EXPECT_TRUE(told.removed.empty());
@@ -173,18 +179,31 @@ const SettingsCase kSettings[] = {
 };
 
 // Names that come back several times, some of 40 bytes (no zero byte in
-// the field), some empty (all zero).
+// the field), some empty (all zero), some with a zero byte inside.
 std::string PoolName(std::mt19937& random) {
   const auto pick = static_cast<unsigned>(random() % 60);
   if (pick < 3) return "";
   if (pick < 10) return std::string(40, static_cast<char>('A' + pick)) + "ignoré";
+  if (pick < 13) return std::string("C/\0", 3) + std::to_string(pick);
   return "Com\xE8te " + std::to_string(pick);
+}
+
+// A record whose reserved bytes are not all zero, as another program may
+// write them: offset 0 is in the reserved bytes before the name, 92 in the
+// reserved number.
+void SetReservedByte(CometRecordBytes& record, std::mt19937& random) {
+  record[random() % 2 == 0 ? 0 : 92] = static_cast<unsigned char>(1 + random() % 255);
 }
 
 Records RandomRecords(std::mt19937& random, std::size_t count) {
   Records records;
   for (std::size_t i = 0; i < count; ++i) {
     records.push_back(Record(PoolName(random), static_cast<double>(random() % 3) / 4.0));
+    // Bytes in the first and the last number too, which a record held in
+    // part could lose.
+    records.back()[49] = static_cast<unsigned char>(random());
+    records.back()[128] = static_cast<unsigned char>(random());
+    if (random() % 8 == 0) SetReservedByte(records.back(), random);
   }
   return records;
 }
@@ -214,6 +233,14 @@ const UpdateCase kUpdates[] = {
      [](const Records& p, std::mt19937&) {
        Records n = p;
        if (!n.empty()) n.insert(n.begin() + static_cast<std::ptrdiff_t>(n.size() / 2), p[p.size() / 3]);
+       return n;
+     }},
+    {"reserved bytes changed",
+     [](const Records& p, std::mt19937& random) {
+       Records n = p;
+       for (CometRecordBytes& record : n) {
+         if (random() % 4 == 0) SetReservedByte(record, random);
+       }
        return n;
      }},
     {"values changed",
