@@ -434,22 +434,30 @@ bool RecordComparison::PairBatch(Listener* listener) {
   return reported;
 }
 
-bool RecordComparison::PairInOnePass() {
+template <typename Done, typename Visit>
+bool RecordComparison::ForEachBlockNotTaken(Done&& done, Visit&& visit) {
   const std::size_t blockRecords = m_settings.blockRecords;
-  // The pass ends early once every record of the batch is paired.
-  for (std::uint64_t first = m_outOfStepFirst; first < m_previousCount && m_batch->Waiting() != 0;) {
+  for (std::uint64_t first = m_outOfStepFirst; first < m_previousCount && !done();) {
     const std::uint64_t last = std::min<std::uint64_t>(first + blockRecords, m_previousCount);
     std::uint64_t lowest = 0;
     std::uint64_t highest = 0;
     if (RangeNotTaken(first, last, lowest, highest)) {
       const CometRecordBytes* const records =
           PreviousRecords(lowest, static_cast<std::size_t>(highest - lowest + 1));
-      if (records == nullptr) return false;
-      PairBlock(lowest, highest + 1, records);
+      if (records == nullptr || !visit(lowest, highest + 1, records)) return false;
     }
     first = last;
   }
   return true;
+}
+
+bool RecordComparison::PairInOnePass() {
+  // The pass ends early once every record of the batch is paired.
+  return ForEachBlockNotTaken([&] { return m_batch->Waiting() == 0; },
+                              [&](std::uint64_t first, std::uint64_t last, const CometRecordBytes* records) {
+                                PairBlock(first, last, records);
+                                return true;
+                              });
 }
 
 void RecordComparison::PairBlock(std::uint64_t first, std::uint64_t last, const CometRecordBytes* records) {
@@ -516,22 +524,15 @@ bool RecordComparison::ReportBatch(Listener* listener) {
 }
 
 bool RecordComparison::ReportRemovedOutOfStep(Listener* listener) {
-  const std::size_t blockRecords = m_settings.blockRecords;
-  for (std::uint64_t first = m_outOfStepFirst; first < m_previousCount;) {
-    const std::uint64_t last = std::min<std::uint64_t>(first + blockRecords, m_previousCount);
-    std::uint64_t lowest = 0;
-    std::uint64_t highest = 0;
-    if (RangeNotTaken(first, last, lowest, highest)) {
-      const CometRecordBytes* const records =
-          PreviousRecords(lowest, static_cast<std::size_t>(highest - lowest + 1));
-      if (records == nullptr) return false;
-      for (std::uint64_t place = lowest; place <= highest; ++place) {
-        if (!IsTaken(place) && !listener->Removed(place, records[place - lowest].data())) return false;
-      }
-    }
-    first = last;
-  }
-  return true;
+  return ForEachBlockNotTaken([] { return false; },
+                              [&](std::uint64_t first, std::uint64_t last, const CometRecordBytes* records) {
+                                for (std::uint64_t place = first; place < last; ++place) {
+                                  if (!IsTaken(place) && !listener->Removed(place, records[place - first].data())) {
+                                    return false;
+                                  }
+                                }
+                                return true;
+                              });
 }
 
 // ---------------------------------------------------------------------------

@@ -162,6 +162,12 @@ class RecordComparison {
   bool LeaveStep();
   bool AddOutOfStep(const unsigned char* record, Listener* listener);
   bool PairBatch(Listener* listener);
+  // Each block of the previous file from m_outOfStepFirst on that has
+  // records not yet taken, read from its first to its last such, to
+  // `visit` (first, last + 1, records), until `done` says so; false when a
+  // read fails or `visit` returns false.
+  template <typename Done, typename Visit>
+  bool ForEachBlockNotTaken(Done&& done, Visit&& visit);
   bool PairInOnePass();
   void PairBlock(std::uint64_t first, std::uint64_t last, const CometRecordBytes* records);
   // The numbers in the block (from 0) of the previous records first to
