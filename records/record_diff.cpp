@@ -370,41 +370,41 @@ void RecordComparison::MarkTaken(std::uint64_t place) noexcept {
   m_taken[bit / 64] |= std::uint64_t{1} << (bit % 64);
 }
 
+std::uint64_t RecordComparison::NotTakenBits(std::size_t word, std::size_t begin, std::size_t end) const noexcept {
+  // The bits of the word outside bits begin to end - 1 count as taken.
+  std::uint64_t bits = ~m_taken[word];
+  if (word == begin / 64) bits &= ~std::uint64_t{0} << (begin % 64);
+  if (word == (end - 1) / 64 && end % 64 != 0) bits &= ~(~std::uint64_t{0} << (end % 64));
+  return bits;
+}
+
 bool RecordComparison::RangeNotTaken(std::uint64_t first, std::uint64_t last, std::uint64_t& lowest,
                                      std::uint64_t& highest) const noexcept {
-  // A word at a time: the bits of a word outside the range count as taken.
   const std::size_t begin = BitOf(first);
   const std::size_t end = BitOf(last);
-  const auto notTaken = [&](std::size_t word) {
-    std::uint64_t bits = ~m_taken[word];
-    if (word == begin / 64) bits &= ~std::uint64_t{0} << (begin % 64);
-    if (word == (end - 1) / 64 && end % 64 != 0) bits &= ~(~std::uint64_t{0} << (end % 64));
-    return bits;
-  };
   std::size_t word = begin / 64;
-  for (; word <= (end - 1) / 64 && notTaken(word) == 0; ++word) {
+  for (; word <= (end - 1) / 64 && NotTakenBits(word, begin, end) == 0; ++word) {
   }
   if (word > (end - 1) / 64) return false;
-  lowest = m_outOfStepFirst + word * 64 + static_cast<std::uint64_t>(__builtin_ctzll(notTaken(word)));
-  for (word = (end - 1) / 64; notTaken(word) == 0; --word) {
+  lowest = m_outOfStepFirst + word * 64 +
+           static_cast<std::uint64_t>(__builtin_ctzll(NotTakenBits(word, begin, end)));
+  for (word = (end - 1) / 64; NotTakenBits(word, begin, end) == 0; --word) {
   }
-  highest = m_outOfStepFirst + word * 64 + 63 - static_cast<std::uint64_t>(__builtin_clzll(notTaken(word)));
+  highest = m_outOfStepFirst + word * 64 + 63 -
+            static_cast<std::uint64_t>(__builtin_clzll(NotTakenBits(word, begin, end)));
   return true;
 }
 
 std::size_t RecordComparison::ListNotTaken(std::uint64_t first, std::size_t count,
                                            std::uint64_t* list) const noexcept {
+  if (count == 0) return 0;
+  const std::size_t begin = BitOf(first);
+  const std::size_t end = begin + count;
   std::size_t listed = 0;
-  for (std::size_t i = 0; i < count;) {
-    // The bits of one word of the map at a time, from first + i on.
-    const std::size_t bit = BitOf(first + i);
-    const std::size_t within = std::min<std::size_t>(64 - bit % 64, count - i);
-    std::uint64_t notTaken = ~m_taken[bit / 64] >> (bit % 64);
-    if (within < 64) notTaken &= (std::uint64_t{1} << within) - 1;
-    for (; notTaken != 0; notTaken &= notTaken - 1) {
-      list[listed++] = i + static_cast<std::size_t>(__builtin_ctzll(notTaken));
+  for (std::size_t word = begin / 64; word <= (end - 1) / 64; ++word) {
+    for (std::uint64_t bits = NotTakenBits(word, begin, end); bits != 0; bits &= bits - 1) {
+      list[listed++] = word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)) - begin;
     }
-    i += within;
   }
   return listed;
 }

@@ -178,6 +178,9 @@ class RecordComparison {
   std::size_t BitOf(std::uint64_t place) const noexcept;
   bool IsTaken(std::uint64_t place) const noexcept;
   void MarkTaken(std::uint64_t place) noexcept;
+  // Word `word` of the map, its bits outside bits begin to end - 1 cleared:
+  // a bit set for each record not yet taken.
+  std::uint64_t NotTakenBits(std::size_t word, std::size_t begin, std::size_t end) const noexcept;
   // Of the previous records first to last - 1, the first and the last not
   // yet taken; false when all are.
   bool RangeNotTaken(std::uint64_t first, std::uint64_t last, std::uint64_t& lowest,
