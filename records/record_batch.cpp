@@ -10,32 +10,66 @@ namespace {
 
 // The record's layout as the packing knows it: the reserved bytes (zero in
 // every record this program writes), the name, and the numbers around the
-// reserved number.
+// reserved number and the epoch (J2000 in every record this program
+// writes).
 constexpr const RecordField& kReservedHead = RecordFieldOfMember(offsetof(CometRecord, reservedHead));
 constexpr const RecordField& kReservedNumber = RecordFieldOfMember(offsetof(CometRecord, reservedDouble));
-constexpr std::size_t kNumbersBefore = kReservedNumber.offset - (kNameFieldOffset + kCometNameFieldSize);
-constexpr std::size_t kNumbersAfter = kCometRecordSize - (kReservedNumber.offset + kReservedNumber.size);
+constexpr const RecordField& kEpoch = RecordFieldOfMember(offsetof(CometRecord, epochJd));
+constexpr std::size_t kNameEnd = kNameFieldOffset + kCometNameFieldSize;
+constexpr std::size_t kReservedNumberEnd = kReservedNumber.offset + kReservedNumber.size;
+constexpr std::size_t kEpochEnd = kEpoch.offset + kEpoch.size;
 static_assert(kReservedHead.offset == 0 && kReservedHead.size == kNameFieldOffset &&
-                  kNameFieldOffset + kCometNameFieldSize < kReservedNumber.offset,
-              "a packed record is its name, then the numbers on either side of the reserved number");
-constexpr std::size_t kNumbersSize = kNumbersBefore + kNumbersAfter;
+                  kNameEnd < kReservedNumber.offset && kReservedNumberEnd < kEpoch.offset && kEpochEnd < kCometRecordSize,
+              "a packed record is its name, then the numbers on either side of the reserved number and the epoch");
+
+// The numbers that a packed record keeps, each run as (offset, size) in the
+// record.
+struct Run {
+  std::size_t offset;
+  std::size_t size;
+};
+constexpr Run kKeptNumbers[] = {
+    {kNameEnd, kReservedNumber.offset - kNameEnd},
+    {kReservedNumberEnd, kEpoch.offset - kReservedNumberEnd},
+    {kEpochEnd, kCometRecordSize - kEpochEnd},
+};
+constexpr std::size_t kKeptSize = kKeptNumbers[0].size + kKeptNumbers[1].size + kKeptNumbers[2].size;
 
 // The size of a packed record with an empty name, in the batch (from its
-// next record's place to its own size).
-constexpr std::size_t kLeastSize = 9 + kNumbersSize + 1;
+// link to its own size).
+constexpr std::size_t kLeastSize = 5 + kKeptSize + 1;
 
 // Per record, besides its own bytes: a table entry and a half, and the
-// filter's 8 to 16 bits.
+// filter's 8 to 16 bits (a power of two in all).
 constexpr std::size_t kTableBytesPerRecord = 12;
 constexpr std::size_t kFilterBitsPerRecord = 8;
-constexpr std::size_t kFilterBytesPerRecord = 2 * kFilterBitsPerRecord / 8;
 
 // A batch of this much holds a record at least.
 constexpr std::size_t kLeastBytes = 256;
 
+// The first batch is planned for names of this length.
+constexpr std::size_t kFirstNameLength = 20;
+
 bool IsZero(const unsigned char* bytes, std::size_t size) noexcept {
   static constexpr unsigned char kZeros[kCometRecordSize] = {};
   return std::memcmp(bytes, kZeros, size) == 0;
+}
+
+// The epoch's bytes in a record as this program writes it.
+const unsigned char* J2000Bytes() noexcept {
+  static const CometRecordBytes record = [] {
+    CometRecord fields;
+    fields.epochJd = kJ2000JulianDay;
+    return EncodeCometRecord(fields);
+  }();
+  return record.data() + kEpoch.offset;
+}
+
+// Whether the record is as this program writes them, and so is held packed.
+bool IsPackable(const unsigned char* record) noexcept {
+  return IsZero(record + kReservedHead.offset, kReservedHead.size) &&
+         IsZero(record + kReservedNumber.offset, kReservedNumber.size) &&
+         std::memcmp(record + kEpoch.offset, J2000Bytes(), kEpoch.size) == 0;
 }
 
 static_assert(kCometNameFieldSize % 8 == 0, "the name field is read a word at a time");
@@ -70,49 +104,67 @@ unsigned FilterBitsLogFor(std::size_t records) noexcept {
   return log;
 }
 
+std::size_t FilterWordsFor(std::size_t records) noexcept { return (std::size_t{1} << FilterBitsLogFor(records)) / 64; }
+
 }  // namespace
 
 bool RecordBatch::Allocate(std::size_t bytes, std::size_t recordLimit) noexcept {
-  static_assert(kWholeSize == kBodyOffset + kCometRecordSize + 1 && kWholeSize < 256,
-                "a record's size fits in its last byte");
+  static_assert(kWholeSize < 256 && kWholeForm > kCometNameFieldSize && (kWholeForm & (kPairedBit | kChangedBit)) == 0,
+                "a record's size fits in its last byte; the form tells a name's length, whole records and pairing apart");
   // A record's place in the batch is of 32 bits, in the table and in the
-  // chains.
+  // links.
   constexpr std::size_t kMostBytes = std::size_t{0x7FFFFFFF};
-  if (recordLimit != 0) {
-    m_countLimit = std::min(recordLimit, kMostBytes / kWholeSize);
-    m_capacity = m_countLimit * kWholeSize;
-  } else {
-    // As many records as the least of them would fill, and what the table
-    // and the filter take for those; the records' bytes get the rest.
-    bytes = std::min(std::max(bytes, kLeastBytes), kMostBytes);
-    m_countLimit = bytes / (kLeastSize + kTableBytesPerRecord + kFilterBytesPerRecord);
-    m_capacity = bytes - m_countLimit * (kTableBytesPerRecord + kFilterBytesPerRecord);
+  m_recordLimit = recordLimit == 0 ? 0 : std::min(recordLimit, kMostBytes / kWholeSize);
+  if (m_recordLimit != 0) {
+    bytes = m_recordLimit * kWholeSize + 8 * (TableSizeFor(m_recordLimit) + FilterWordsFor(m_recordLimit));
   }
-  m_records.reset(new (std::nothrow) unsigned char[m_capacity]);
-  m_table.reset(new (std::nothrow) std::uint64_t[TableSizeFor(m_countLimit)]);
-  m_filter.reset(new (std::nothrow) std::uint64_t[(std::size_t{1} << FilterBitsLogFor(m_countLimit)) / 64]);
+  m_bytes = (std::min(std::max(bytes, kLeastBytes), kMostBytes) + 7) / 8 * 8;
+  m_memory.reset(new (std::nothrow) std::uint64_t[m_bytes / 8]);
+  if (!m_memory) return false;
+  Plan(kLeastSize + kFirstNameLength);
   Clear();
-  return m_records && m_table && m_filter;
+  return true;
+}
+
+void RecordBatch::Plan(std::size_t recordBytes) noexcept {
+  std::size_t count = m_recordLimit;
+  if (count == 0) {
+    // As many records as fit with their table entries, and the filter for
+    // them, which grows by halves: twice at most.
+    const std::size_t perRecord = std::max(recordBytes, kLeastSize) + kTableBytesPerRecord;
+    count = m_bytes / (perRecord + 2);
+    for (int round = 0; round < 2; ++round) {
+      const std::size_t reserved = 8 * (FilterWordsFor(count) + 1);
+      count = reserved < m_bytes ? std::min(count, (m_bytes - reserved) / perRecord) : 0;
+    }
+    count = std::max<std::size_t>(count, 1);
+  }
+  m_countLimit = count;
+  std::uint64_t* const end = m_memory.get() + m_bytes / 8;
+  m_filter = end - FilterWordsFor(count);
+  m_table = m_filter - TableSizeFor(count);
+  m_records = reinterpret_cast<unsigned char*>(m_memory.get());
+  m_capacity = 8 * static_cast<std::size_t>(m_table - m_memory.get());
 }
 
 void RecordBatch::Add(const unsigned char* record, std::uint64_t nameHash) noexcept {
-  unsigned char* const at = m_records.get() + m_used;
-  Store32(at, static_cast<std::uint32_t>(nameHash >> 32));
-  Store32(at + 4, static_cast<std::uint32_t>(nameHash));
+  unsigned char* const at = m_records + m_used;
+  Store32(at, Key(nameHash));
   const unsigned char* const name = record + kNameFieldOffset;
   std::size_t size = kWholeSize;
-  if (IsZero(record + kReservedHead.offset, kReservedHead.size) &&
-      IsZero(record + kReservedNumber.offset, kReservedNumber.size)) {
+  if (IsPackable(record)) {
     const std::size_t nameLength = NameLength(name);
     at[kFormOffset] = static_cast<unsigned char>(nameLength);
     unsigned char* body = at + kBodyOffset;
     std::memcpy(body, name, nameLength);
     body += nameLength;
-    std::memcpy(body, name + kCometNameFieldSize, kNumbersBefore);
-    std::memcpy(body + kNumbersBefore, record + kReservedNumber.offset + kReservedNumber.size, kNumbersAfter);
+    for (const Run& run : kKeptNumbers) {
+      std::memcpy(body, record + run.offset, run.size);
+      body += run.size;
+    }
     size = kLeastSize + nameLength;
   } else {
-    at[kFormOffset] = kWhole;
+    at[kFormOffset] = kWholeForm;
     std::memcpy(at + kBodyOffset, record, kCometRecordSize);
   }
   at[size - 1] = static_cast<unsigned char>(size);
@@ -122,9 +174,9 @@ void RecordBatch::Add(const unsigned char* record, std::uint64_t nameHash) noexc
 
 void RecordBatch::Arrange() noexcept {
   m_tableSize = TableSizeFor(m_count);
-  std::fill(m_table.get(), m_table.get() + m_tableSize, std::uint64_t{0});
+  std::fill(m_table, m_table + m_tableSize, std::uint64_t{0});
   m_filterBitsLog = FilterBitsLogFor(m_count);
-  std::fill(m_filter.get(), m_filter.get() + (std::size_t{1} << m_filterBitsLog) / 64, std::uint64_t{0});
+  std::fill(m_filter, m_filter + (std::size_t{1} << m_filterBitsLog) / 64, std::uint64_t{0});
   // The records from the last to the first, each put in front of those of
   // its name: the chains come out in the order added. The entries of the
   // records some way ahead are asked for early, so that the waits for
@@ -133,24 +185,23 @@ void RecordBatch::Arrange() noexcept {
   std::size_t ahead = m_used;
   const auto askAhead = [&] {
     ahead -= m_records[ahead - 1];
-    const std::uint64_t hash = std::uint64_t{Next(ahead)} << 32 | Partner(ahead);
-    __builtin_prefetch(HomeAddress(hash), 1);
-    __builtin_prefetch(FilterAddress(hash), 1);
+    const std::uint32_t key = Link(ahead);
+    __builtin_prefetch(&m_table[Home(key)], 1);
+    __builtin_prefetch(&m_filter[FilterBit(key) / 64], 1);
   };
   for (std::size_t i = 0; i < kAhead && ahead > 0; ++i) askAhead();
   for (std::size_t end = m_used; end > 0;) {
     const std::size_t at = end - m_records[end - 1];
     end = at;
     if (ahead > 0) askAhead();
-    const std::uint64_t hash = std::uint64_t{Next(at)} << 32 | Partner(at);
-    std::size_t entry = Home(hash);
+    const std::uint32_t key = Link(at);
+    std::size_t entry = Home(key);
     for (; m_table[entry] != 0; entry = After(entry)) {
-      if (Tag(m_table[entry] >> 32) == Tag(hash) && SameName(at, RecordAt(entry))) break;
+      if (m_table[entry] >> 32 == key && SameName(at, RecordAt(entry))) break;
     }
-    SetNext(at, m_table[entry] == 0 ? kNone : static_cast<std::uint32_t>(RecordAt(entry)));
-    SetPartner(at, kNone);
-    m_table[entry] = std::uint64_t{Tag(hash)} << 32 | static_cast<std::uint32_t>(at + 1);
-    const std::size_t bit = FilterBit(hash);
+    SetLink(at, m_table[entry] == 0 ? kNone : static_cast<std::uint32_t>(RecordAt(entry)));
+    m_table[entry] = std::uint64_t{key} << 32 | static_cast<std::uint32_t>(at + 1);
+    const std::size_t bit = FilterBit(key);
     m_filter[bit / 64] |= std::uint64_t{1} << (bit % 64);
   }
   m_waiting = m_count;
@@ -164,7 +215,7 @@ bool RecordBatch::EntryHasName(std::size_t entry, const unsigned char* name) con
 
 std::size_t RecordBatch::Find(const unsigned char* name, std::uint64_t hash) const noexcept {
   for (std::size_t entry = Home(hash); m_table[entry] != 0; entry = After(entry)) {
-    if (Tag(m_table[entry] >> 32) == Tag(hash) && EntryHasName(entry, name)) return entry;
+    if (m_table[entry] >> 32 == Key(hash) && EntryHasName(entry, name)) return entry;
   }
   return kNoEntry;
 }
@@ -172,17 +223,19 @@ std::size_t RecordBatch::Find(const unsigned char* name, std::uint64_t hash) con
 bool RecordBatch::Pair(std::size_t entry, std::uint32_t place, const unsigned char* previous) noexcept {
   const std::size_t at = RecordAt(entry);
   // The entry keeps its last record once all are paired.
-  if (Partner(at) != kNone) return false;
+  if ((Form(at) & kPairedBit) != 0) return false;
   const bool same = SameAs(at, previous);
-  SetPartner(at, place | (same ? 0 : kChanged));
+  const std::uint32_t next = Link(at);
+  SetLink(at, place);
+  m_records[at + kFormOffset] |= static_cast<unsigned char>(kPairedBit | (same ? 0 : kChangedBit));
   ++(same ? m_unchanged : m_changed);
   --m_waiting;
-  const std::uint32_t next = Next(at);
   if (next != kNone) m_table[entry] = (m_table[entry] & ~std::uint64_t{0xFFFFFFFFu}) | (next + 1);
   return true;
 }
 
 void RecordBatch::Clear() noexcept {
+  if (m_count != 0 && m_recordLimit == 0) Plan(m_used / m_count);
   m_used = 0;
   m_count = 0;
   m_tableSize = 0;
@@ -192,32 +245,32 @@ void RecordBatch::Clear() noexcept {
 }
 
 std::size_t RecordBatch::SizeAt(std::size_t at) const noexcept {
-  const unsigned char form = m_records[at + kFormOffset];
-  return form == kWhole ? kWholeSize : kLeastSize + form;
+  const unsigned char form = Form(at) & kWholeForm;
+  return form == kWholeForm ? kWholeSize : kLeastSize + form;
 }
 
-std::uint32_t RecordBatch::Next(std::size_t at) const noexcept { return Load32(&m_records[at]); }
+std::uint32_t RecordBatch::Link(std::size_t at) const noexcept { return Load32(&m_records[at]); }
 
-std::uint32_t RecordBatch::Partner(std::size_t at) const noexcept { return Load32(&m_records[at + 4]); }
-
-void RecordBatch::SetNext(std::size_t at, std::uint32_t next) noexcept { Store32(&m_records[at], next); }
-
-void RecordBatch::SetPartner(std::size_t at, std::uint32_t partner) noexcept {
-  Store32(&m_records[at + 4], partner);
+std::uint32_t RecordBatch::Partner(std::size_t at) const noexcept {
+  const unsigned char form = Form(at);
+  if ((form & kPairedBit) == 0) return kNone;
+  return Link(at) | ((form & kChangedBit) != 0 ? kChanged : 0);
 }
+
+void RecordBatch::SetLink(std::size_t at, std::uint32_t link) noexcept { Store32(&m_records[at], link); }
 
 bool RecordBatch::HasName(std::size_t at, const unsigned char* name) const noexcept {
   const unsigned char* const body = &m_records[at + kBodyOffset];
-  const unsigned char form = m_records[at + kFormOffset];
-  if (form == kWhole) return std::memcmp(body + kNameFieldOffset, name, kCometNameFieldSize) == 0;
+  const unsigned char form = Form(at) & kWholeForm;
+  if (form == kWholeForm) return std::memcmp(body + kNameFieldOffset, name, kCometNameFieldSize) == 0;
   return std::memcmp(body, name, form) == 0 && IsZero(name + form, kCometNameFieldSize - form);
 }
 
 bool RecordBatch::SameName(std::size_t at, std::size_t other) const noexcept {
-  const unsigned char form = m_records[at + kFormOffset];
-  if (form != kWhole && m_records[other + kFormOffset] != kWhole) {
-    return form == m_records[other + kFormOffset] &&
-           std::memcmp(&m_records[at + kBodyOffset], &m_records[other + kBodyOffset], form) == 0;
+  const unsigned char form = Form(at) & kWholeForm;
+  const unsigned char otherForm = Form(other) & kWholeForm;
+  if (form != kWholeForm && otherForm != kWholeForm) {
+    return form == otherForm && std::memcmp(&m_records[at + kBodyOffset], &m_records[other + kBodyOffset], form) == 0;
   }
   unsigned char name[kCometNameFieldSize];
   NameOf(at, name);
@@ -226,8 +279,8 @@ bool RecordBatch::SameName(std::size_t at, std::size_t other) const noexcept {
 
 void RecordBatch::NameOf(std::size_t at, unsigned char* name) const noexcept {
   const unsigned char* const body = &m_records[at + kBodyOffset];
-  const unsigned char form = m_records[at + kFormOffset];
-  if (form == kWhole) {
+  const unsigned char form = Form(at) & kWholeForm;
+  if (form == kWholeForm) {
     std::memcpy(name, body + kNameFieldOffset, kCometNameFieldSize);
     return;
   }
@@ -236,29 +289,32 @@ void RecordBatch::NameOf(std::size_t at, unsigned char* name) const noexcept {
 }
 
 bool RecordBatch::SameAs(std::size_t at, const unsigned char* previous) const noexcept {
-  const unsigned char* const body = &m_records[at + kBodyOffset];
-  const unsigned char form = m_records[at + kFormOffset];
-  if (form == kWhole) return std::memcmp(body, previous, kCometRecordSize) == 0;
-  const unsigned char* const numbers = body + form;
-  return std::memcmp(numbers, previous + kNameFieldOffset + kCometNameFieldSize, kNumbersBefore) == 0 &&
-         std::memcmp(numbers + kNumbersBefore, previous + kReservedNumber.offset + kReservedNumber.size,
-                     kNumbersAfter) == 0 &&
-         IsZero(previous + kReservedHead.offset, kReservedHead.size) &&
-         IsZero(previous + kReservedNumber.offset, kReservedNumber.size);
+  const unsigned char* body = &m_records[at + kBodyOffset];
+  const unsigned char form = Form(at) & kWholeForm;
+  if (form == kWholeForm) return std::memcmp(body, previous, kCometRecordSize) == 0;
+  body += form;
+  for (const Run& run : kKeptNumbers) {
+    if (std::memcmp(body, previous + run.offset, run.size) != 0) return false;
+    body += run.size;
+  }
+  return IsPackable(previous);
 }
 
 void RecordBatch::Unpack(std::size_t at, CometRecordBytes& record) const noexcept {
-  const unsigned char* const body = &m_records[at + kBodyOffset];
-  const unsigned char form = m_records[at + kFormOffset];
-  if (form == kWhole) {
+  const unsigned char* body = &m_records[at + kBodyOffset];
+  const unsigned char form = Form(at) & kWholeForm;
+  if (form == kWholeForm) {
     std::memcpy(record.data(), body, kCometRecordSize);
     return;
   }
   record.fill(0);
   std::memcpy(record.data() + kNameFieldOffset, body, form);
-  std::memcpy(record.data() + kNameFieldOffset + kCometNameFieldSize, body + form, kNumbersBefore);
-  std::memcpy(record.data() + kReservedNumber.offset + kReservedNumber.size, body + form + kNumbersBefore,
-              kNumbersAfter);
+  body += form;
+  for (const Run& run : kKeptNumbers) {
+    std::memcpy(record.data() + run.offset, body, run.size);
+    body += run.size;
+  }
+  std::memcpy(record.data() + kEpoch.offset, J2000Bytes(), kEpoch.size);
 }
 
 }  // namespace velorin

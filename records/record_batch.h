@@ -6,17 +6,24 @@
 // over the previous records (in their order), read out in its own order,
 // then cleared for the next one.
 //
-// A record as this program writes them (reserved bytes zero) is held in 82
-// bytes and the length of its name: its name up to its last byte that is
-// not zero, and its numbers; any other record whole (139 bytes). Each comes
-// with the place of the next record of the same name and with its partner,
-// so that one pairing finds all it needs in two or three lines of memory.
+// A record as this program writes them (reserved bytes zero, epoch J2000)
+// is held in 70 bytes and the length of its name: its name up to its last
+// byte that is not zero, and its numbers but the epoch; any other record
+// whole (135 bytes). Each begins with a link, the place of the next record
+// of the same name until it is paired and its partner's place after, so
+// that one pairing finds all it needs in two or three lines of memory.
 //
 // The table is open (linear probing), two thirds full at most: an entry
-// holds a name's hash (its low 32 bits, which tell most names apart without
-// reading them) and the first record of that name not yet paired. In front
-// of it, a filter of one bit per hash, small enough to stay in the
-// processor's cache, tells most names that the batch does not hold.
+// holds a name's key (the low 32 bits of its hash, which tell most names
+// apart without reading them; where the search begins comes from it too)
+// and the first record of that name not yet paired. In front of it, a
+// filter of one bit per key, small enough to stay in the processor's
+// cache, tells most names that the batch does not hold.
+//
+// One block of memory holds the records, then the table and the filter.
+// How it is shared out depends on the size of the records: each batch is
+// planned from the records of the one before (the first for names of 20
+// bytes), so that its records and its table run out together.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +38,7 @@ class RecordBatch {
   // In a partner: none yet; the previous record differs.
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
   static constexpr std::uint32_t kChanged = 0x80000000u;
-  // What FirstOfTag finds when no entry has the tag.
+  // What FirstOfKey finds when no entry has the key.
   static constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
 
   // Memory for a batch of `bytes` in all (taken as 256 at least, 2 GiB at
@@ -55,17 +62,17 @@ class RecordBatch {
   }
   const void* FilterAddress(std::uint64_t hash) const noexcept { return &m_filter[FilterBit(hash) / 64]; }
   const void* HomeAddress(std::uint64_t hash) const noexcept { return &m_table[Home(hash)]; }
-  // The first entry that has the tag of `hash`, or kNoEntry; its records
-  // may have another name (of the same tag).
-  std::size_t FirstOfTag(std::uint64_t hash) const noexcept {
+  // The first entry that has the key of `hash`, or kNoEntry; its records
+  // may have another name (of the same key).
+  std::size_t FirstOfKey(std::uint64_t hash) const noexcept {
     for (std::size_t entry = Home(hash); m_table[entry] != 0; entry = After(entry)) {
-      if (Tag(m_table[entry] >> 32) == Tag(hash)) return entry;
+      if (m_table[entry] >> 32 == Key(hash)) return entry;
     }
     return kNoEntry;
   }
   // Asks for the memory of the first record of `entry` not yet paired.
   void PrefetchRecordOf(std::size_t entry) const noexcept {
-    const unsigned char* const at = m_records.get() + RecordAt(entry);
+    const unsigned char* const at = m_records + RecordAt(entry);
     __builtin_prefetch(at);
     __builtin_prefetch(at + 64);
     __builtin_prefetch(at + kWholeSize - 1);
@@ -99,38 +106,49 @@ class RecordBatch {
     return true;
   }
 
-  // Lets go of the records, keeping the memory.
+  // Lets go of the records, keeping the memory, and plans the next batch
+  // from their sizes.
   void Clear() noexcept;
 
  private:
-  // The field of a record: next (4 bytes), partner (4), form (1), then the
-  // packed record or the whole one, then the record's size (1). Until the
-  // batch is arranged, next and partner hold the name's hash.
-  static constexpr std::size_t kFormOffset = 8;
-  static constexpr std::size_t kWholeSize = 10 + kCometRecordSize;
-  static constexpr std::size_t kBodyOffset = 9;
-  static constexpr unsigned char kWhole = 0xFF;
+  // A record: its link (4 bytes), its form (1), then its packed bytes or
+  // the whole record, then its size (1). The form is the length of the
+  // packed name, or kWholeForm; with kPairedBit once paired, and
+  // kChangedBit too when the previous record differs. Until the batch is
+  // arranged, the link holds the name's key.
+  static constexpr std::size_t kFormOffset = 4;
+  static constexpr std::size_t kBodyOffset = 5;
+  static constexpr std::size_t kWholeSize = kBodyOffset + kCometRecordSize + 1;
+  static constexpr unsigned char kWholeForm = 0x3F;
+  static constexpr unsigned char kPairedBit = 0x40;
+  static constexpr unsigned char kChangedBit = 0x80;
 
-  static std::uint32_t Tag(std::uint64_t hash) noexcept { return static_cast<std::uint32_t>(hash); }
-  // Where the search for a hash begins: its high bits scaled to the table.
-  std::size_t Home(std::uint64_t hash) const noexcept {
-    return static_cast<std::size_t>(((hash >> 32) * m_tableSize) >> 32);
+  static std::uint32_t Key(std::uint64_t hash) noexcept { return static_cast<std::uint32_t>(hash); }
+  // Where the search for a key begins: the key scaled to the table.
+  std::size_t Home(std::uint32_t key) const noexcept {
+    return static_cast<std::size_t>((std::uint64_t{key} * m_tableSize) >> 32);
   }
+  std::size_t Home(std::uint64_t hash) const noexcept { return Home(Key(hash)); }
   std::size_t After(std::size_t entry) const noexcept { return entry + 1 == m_tableSize ? 0 : entry + 1; }
-  // Bits that the tag and the home use little of.
-  std::size_t FilterBit(std::uint64_t hash) const noexcept {
-    return static_cast<std::size_t>(hash >> 20) & ((std::size_t{1} << m_filterBitsLog) - 1);
+  // The key's bits mixed (by Fibonacci hashing), so that the filter's bit
+  // tells keys of the same home apart.
+  std::size_t FilterBit(std::uint32_t key) const noexcept {
+    return static_cast<std::size_t>(static_cast<std::uint32_t>(key * 0x9E3779B1u) >> (32 - m_filterBitsLog));
   }
+  std::size_t FilterBit(std::uint64_t hash) const noexcept { return FilterBit(Key(hash)); }
   // The record that the table entry `entry` (not empty) points at.
   std::size_t RecordAt(std::size_t entry) const noexcept {
     return static_cast<std::uint32_t>(m_table[entry]) - 1;
   }
 
+  // Shares out the memory for records of `recordBytes` each, on average.
+  void Plan(std::size_t recordBytes) noexcept;
+
+  unsigned char Form(std::size_t at) const noexcept { return m_records[at + kFormOffset]; }
   std::size_t SizeAt(std::size_t at) const noexcept;
-  std::uint32_t Next(std::size_t at) const noexcept;
+  std::uint32_t Link(std::size_t at) const noexcept;
   std::uint32_t Partner(std::size_t at) const noexcept;
-  void SetNext(std::size_t at, std::uint32_t next) noexcept;
-  void SetPartner(std::size_t at, std::uint32_t partner) noexcept;
+  void SetLink(std::size_t at, std::uint32_t link) noexcept;
   bool HasName(std::size_t at, const unsigned char* name) const noexcept;
   void NameOf(std::size_t at, unsigned char* name) const noexcept;
   bool SameName(std::size_t at, std::size_t other) const noexcept;
@@ -138,14 +156,19 @@ class RecordBatch {
   bool SameAs(std::size_t at, const unsigned char* previous) const noexcept;
   void Unpack(std::size_t at, CometRecordBytes& record) const noexcept;
 
-  std::unique_ptr<unsigned char[]> m_records;
+  std::unique_ptr<std::uint64_t[]> m_memory;
+  std::size_t m_bytes = 0;
+  std::size_t m_recordLimit = 0;
+  // Planned: the records at the start, the table and the filter for
+  // m_countLimit records at the end.
+  unsigned char* m_records = nullptr;
   std::size_t m_capacity = 0;  // bytes for the records
+  std::size_t m_countLimit = 0;
+  std::uint64_t* m_table = nullptr;
+  std::uint64_t* m_filter = nullptr;
   std::size_t m_used = 0;
   std::size_t m_count = 0;
-  std::size_t m_countLimit = 0;
-  std::unique_ptr<std::uint64_t[]> m_table;
   std::size_t m_tableSize = 0;  // entries in use, for the records held
-  std::unique_ptr<std::uint64_t[]> m_filter;
   unsigned m_filterBitsLog = 0;  // bits in use, for the records held
   std::size_t m_waiting = 0;
   std::uint64_t m_changed = 0;

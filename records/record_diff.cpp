@@ -487,7 +487,7 @@ void RecordComparison::PairBlock(std::uint64_t first, std::uint64_t last, const 
   for (std::size_t c = 0; c < maybe; ++c) __builtin_prefetch(batch.HomeAddress(hashes[c]));
   std::size_t found = 0;
   for (std::size_t c = 0; c < maybe; ++c) {
-    const std::size_t entry = batch.FirstOfTag(hashes[c]);
+    const std::size_t entry = batch.FirstOfKey(hashes[c]);
     if (entry == RecordBatch::kNoEntry) continue;
     batch.PrefetchRecordOf(entry);
     hashes[found] = hashes[c];
@@ -498,7 +498,7 @@ void RecordComparison::PairBlock(std::uint64_t first, std::uint64_t last, const 
     const unsigned char* const previous = records[i].data();
     std::size_t entry = static_cast<std::uint32_t>(candidates[c]);
     const unsigned char* const name = previous + kNameFieldOffset;
-    // Another name of the same tag: the search goes on past it.
+    // Another name of the same key: the search goes on past it.
     if (!batch.EntryHasName(entry, name) && (entry = batch.Find(name, hashes[c])) == RecordBatch::kNoEntry) {
       continue;
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,8 +10,12 @@
 namespace velorin {
 namespace {
 
+// A record as this program writes it, with bytes in its first and last
+// numbers.
 CometRecordBytes Record(const std::string& name, unsigned char last) {
-  CometRecordBytes record{};
+  CometRecord fields;
+  fields.epochJd = kJ2000JulianDay;
+  CometRecordBytes record = EncodeCometRecord(fields);
   std::memcpy(record.data() + kNameFieldOffset, name.data(), name.size());
   record[kNameFieldOffset + kCometNameFieldSize] = 7;  // the first number's first byte
   record[kCometRecordSize - 1] = last;
@@ -30,17 +35,19 @@ TEST(RecordBatch, HoldsRecordsOfEveryFormUntilItsBytesRunOut) {
   records.back()[0] = 1;  // a reserved byte: held whole
   records.push_back(Record("2P/Encke", 6));
   records.back()[92] = 1;  // in the reserved number
+  records.push_back(Record("3D/Biela", 7));
+  records.back()[RecordFieldOfMember(offsetof(CometRecord, epochJd)).offset] ^= 1;  // an epoch other than J2000
   for (int i = 0; i < 20; ++i) records.push_back(Record("C/" + std::to_string(i), static_cast<unsigned char>(i)));
 
   RecordBatch batch;
-  ASSERT_TRUE(batch.Allocate(1000, 0));
+  ASSERT_TRUE(batch.Allocate(1200, 0));
   std::size_t added = 0;
   while (!batch.Full()) {
     ASSERT_LT(added, records.size()) << "never full";
     batch.Add(records[added].data(), added);
     ++added;
   }
-  EXPECT_GT(added, 6u);  // every form, and a little more
+  EXPECT_GT(added, 7u);  // every form, and a little more
   batch.Arrange();
   std::size_t seen = 0;
   EXPECT_TRUE(batch.ForEach([&](const CometRecordBytes& record, std::uint32_t partner) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -195,6 +196,21 @@ void SetReservedByte(CometRecordBytes& record, std::mt19937& random) {
   record[random() % 2 == 0 ? 0 : 92] = static_cast<unsigned char>(1 + random() % 255);
 }
 
+// A record whose epoch is not J2000, as another program may write it.
+void ChangeEpoch(CometRecordBytes& record) {
+  record[RecordFieldOfMember(offsetof(CometRecord, epochJd)).offset + 3] ^= 1;
+}
+
+// The record as this program writes it: reserved bytes zero, epoch J2000.
+void AsWrittenHere(CometRecordBytes& record) {
+  const CometRecordBytes written = Record("", 0.0);
+  for (const RecordField& field : kRecordFields) {
+    if (IsReservedField(field) || field.memberOffset == offsetof(CometRecord, epochJd)) {
+      std::memcpy(record.data() + field.offset, written.data() + field.offset, field.size);
+    }
+  }
+}
+
 Records RandomRecords(std::mt19937& random, std::size_t count) {
   Records records;
   for (std::size_t i = 0; i < count; ++i) {
@@ -204,6 +220,7 @@ Records RandomRecords(std::mt19937& random, std::size_t count) {
     records.back()[49] = static_cast<unsigned char>(random());
     records.back()[128] = static_cast<unsigned char>(random());
     if (random() % 8 == 0) SetReservedByte(records.back(), random);
+    if (random() % 8 == 0) ChangeEpoch(records.back());
   }
   return records;
 }
@@ -243,11 +260,18 @@ const UpdateCase kUpdates[] = {
        }
        return n;
      }},
+    {"written again here, reversed",
+     [](const Records& p, std::mt19937&) {
+       Records n(p.rbegin(), p.rend());
+       for (CometRecordBytes& record : n) AsWrittenHere(record);
+       return n;
+     }},
     {"values changed",
      [](const Records& p, std::mt19937& random) {
        Records n = p;
        for (CometRecordBytes& record : n) {
          if (random() % 5 == 0) record[70] ^= 1;
+         if (random() % 9 == 0) ChangeEpoch(record);
        }
        return n;
      }},
