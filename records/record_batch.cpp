@@ -39,10 +39,10 @@ constexpr std::size_t kKeptSize = kKeptNumbers[0].size + kKeptNumbers[1].size + 
 // link to its own size).
 constexpr std::size_t kLeastSize = 5 + kKeptSize + 1;
 
-// Per record, besides its own bytes: a table entry and a half, and the
-// filter's 8 to 16 bits (a power of two in all).
+// Per record, besides its own bytes: a table entry and a half, and ten
+// bits of the filter.
 constexpr std::size_t kTableBytesPerRecord = 12;
-constexpr std::size_t kFilterBitsPerRecord = 8;
+constexpr std::size_t kFilterBitsPerRecord = 10;
 
 // A batch of this much holds a record at least.
 constexpr std::size_t kLeastBytes = 256;
@@ -98,13 +98,7 @@ void Store32(unsigned char* bytes, std::uint32_t value) noexcept { std::memcpy(b
 
 std::size_t TableSizeFor(std::size_t records) noexcept { return records + records / 2 + 1; }
 
-unsigned FilterBitsLogFor(std::size_t records) noexcept {
-  unsigned log = 6;
-  while ((std::size_t{1} << log) < kFilterBitsPerRecord * records) ++log;
-  return log;
-}
-
-std::size_t FilterWordsFor(std::size_t records) noexcept { return (std::size_t{1} << FilterBitsLogFor(records)) / 64; }
+std::size_t FilterWordsFor(std::size_t records) noexcept { return (kFilterBitsPerRecord * records + 63) / 64 + 1; }
 
 }  // namespace
 
@@ -129,14 +123,11 @@ bool RecordBatch::Allocate(std::size_t bytes, std::size_t recordLimit) noexcept 
 void RecordBatch::Plan(std::size_t recordBytes) noexcept {
   std::size_t count = m_recordLimit;
   if (count == 0) {
-    // As many records as fit with their table entries, and the filter for
-    // them, which grows by halves: twice at most.
-    const std::size_t perRecord = std::max(recordBytes, kLeastSize) + kTableBytesPerRecord;
-    count = m_bytes / (perRecord + 2);
-    for (int round = 0; round < 2; ++round) {
-      const std::size_t reserved = 8 * (FilterWordsFor(count) + 1);
-      count = reserved < m_bytes ? std::min(count, (m_bytes - reserved) / perRecord) : 0;
-    }
+    // As many records as fit with their table entries and filter bits,
+    // and the few words that those round up to.
+    const std::size_t perRecord = 8 * (std::max(recordBytes, kLeastSize) + kTableBytesPerRecord) + kFilterBitsPerRecord;
+    constexpr std::size_t kRoundedUp = 8 * 3;
+    count = m_bytes > kRoundedUp ? 8 * (m_bytes - kRoundedUp) / perRecord : 0;
     count = std::max<std::size_t>(count, 1);
   }
   m_countLimit = count;
@@ -175,8 +166,8 @@ void RecordBatch::Add(const unsigned char* record, std::uint64_t nameHash) noexc
 void RecordBatch::Arrange() noexcept {
   m_tableSize = TableSizeFor(m_count);
   std::fill(m_table, m_table + m_tableSize, std::uint64_t{0});
-  m_filterBitsLog = FilterBitsLogFor(m_count);
-  std::fill(m_filter, m_filter + (std::size_t{1} << m_filterBitsLog) / 64, std::uint64_t{0});
+  m_filterWords = FilterWordsFor(m_count);
+  std::fill(m_filter, m_filter + m_filterWords, std::uint64_t{0});
   // The records from the last to the first, each put in front of those of
   // its name: the chains come out in the order added. The entries of the
   // records some way ahead are asked for early, so that the waits for
@@ -187,7 +178,7 @@ void RecordBatch::Arrange() noexcept {
     ahead -= m_records[ahead - 1];
     const std::uint32_t key = Link(ahead);
     __builtin_prefetch(&m_table[Home(key)], 1);
-    __builtin_prefetch(&m_filter[FilterBit(key) / 64], 1);
+    __builtin_prefetch(&m_filter[FilterWord(key)], 1);
   };
   for (std::size_t i = 0; i < kAhead && ahead > 0; ++i) askAhead();
   for (std::size_t end = m_used; end > 0;) {
@@ -201,8 +192,7 @@ void RecordBatch::Arrange() noexcept {
     }
     SetLink(at, m_table[entry] == 0 ? kNone : static_cast<std::uint32_t>(RecordAt(entry)));
     m_table[entry] = std::uint64_t{key} << 32 | static_cast<std::uint32_t>(at + 1);
-    const std::size_t bit = FilterBit(key);
-    m_filter[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    m_filter[FilterWord(key)] |= FilterMask(key);
   }
   m_waiting = m_count;
   m_changed = 0;

@@ -17,8 +17,9 @@
 // holds a name's key (the low 32 bits of its hash, which tell most names
 // apart without reading them; where the search begins comes from it too)
 // and the first record of that name not yet paired. In front of it, a
-// filter of one bit per key, small enough to stay in the processor's
-// cache, tells most names that the batch does not hold.
+// filter of two bits per key in one word, small enough to stay in the
+// processor's cache, tells most names that the batch does not hold (all
+// but about one in thirty).
 //
 // One block of memory holds the records, then the table and the filter.
 // How it is shared out depends on the size of the records: each batch is
@@ -57,10 +58,10 @@ class RecordBatch {
   // no record of the batch has a name of that hash. The addresses that a
   // lookup will read, for asking for them early.
   bool MayHold(std::uint64_t hash) const noexcept {
-    const std::size_t bit = FilterBit(hash);
-    return (m_filter[bit / 64] >> (bit % 64) & 1u) != 0;
+    const std::uint64_t mask = FilterMask(Key(hash));
+    return (m_filter[FilterWord(Key(hash))] & mask) == mask;
   }
-  const void* FilterAddress(std::uint64_t hash) const noexcept { return &m_filter[FilterBit(hash) / 64]; }
+  const void* FilterAddress(std::uint64_t hash) const noexcept { return &m_filter[FilterWord(Key(hash))]; }
   const void* HomeAddress(std::uint64_t hash) const noexcept { return &m_table[Home(hash)]; }
   // The first entry that has the key of `hash`, or kNoEntry; its records
   // may have another name (of the same key).
@@ -130,12 +131,15 @@ class RecordBatch {
   }
   std::size_t Home(std::uint64_t hash) const noexcept { return Home(Key(hash)); }
   std::size_t After(std::size_t entry) const noexcept { return entry + 1 == m_tableSize ? 0 : entry + 1; }
-  // The key's bits mixed (by Fibonacci hashing), so that the filter's bit
-  // tells keys of the same home apart.
-  std::size_t FilterBit(std::uint32_t key) const noexcept {
-    return static_cast<std::size_t>(static_cast<std::uint32_t>(key * 0x9E3779B1u) >> (32 - m_filterBitsLog));
+  // The filter's word for a key: the key's bits mixed (by Fibonacci
+  // hashing), so that keys of the same home fall apart, and scaled to the
+  // filter. Its two bits come from the key's low twelve bits.
+  std::size_t FilterWord(std::uint32_t key) const noexcept {
+    return static_cast<std::size_t>((std::uint64_t{static_cast<std::uint32_t>(key * 0x9E3779B1u)} * m_filterWords) >> 32);
   }
-  std::size_t FilterBit(std::uint64_t hash) const noexcept { return FilterBit(Key(hash)); }
+  static std::uint64_t FilterMask(std::uint32_t key) noexcept {
+    return std::uint64_t{1} << (key % 64) | std::uint64_t{1} << (key / 64 % 64);
+  }
   // The record that the table entry `entry` (not empty) points at.
   std::size_t RecordAt(std::size_t entry) const noexcept {
     return static_cast<std::uint32_t>(m_table[entry]) - 1;
@@ -169,7 +173,7 @@ class RecordBatch {
   std::size_t m_used = 0;
   std::size_t m_count = 0;
   std::size_t m_tableSize = 0;  // entries in use, for the records held
-  unsigned m_filterBitsLog = 0;  // bits in use, for the records held
+  std::size_t m_filterWords = 0;  // words in use, for the records held
   std::size_t m_waiting = 0;
   std::uint64_t m_changed = 0;
   std::uint64_t m_unchanged = 0;
