@@ -125,9 +125,10 @@ void RecordBatch::Plan(std::size_t recordBytes) noexcept {
   if (count == 0) {
     // As many records as fit with their table entries and filter bits,
     // and the few words that those round up to.
-    const std::size_t perRecord = 8 * (std::max(recordBytes, kLeastSize) + kTableBytesPerRecord) + kFilterBitsPerRecord;
+    const std::size_t bitsPerRecord =
+        8 * (std::max(recordBytes, kLeastSize) + kTableBytesPerRecord) + kFilterBitsPerRecord;
     constexpr std::size_t kRoundedUp = 8 * 3;
-    count = m_bytes > kRoundedUp ? 8 * (m_bytes - kRoundedUp) / perRecord : 0;
+    count = m_bytes > kRoundedUp ? 8 * (m_bytes - kRoundedUp) / bitsPerRecord : 0;
     count = std::max<std::size_t>(count, 1);
   }
   m_countLimit = count;
