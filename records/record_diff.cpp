@@ -346,9 +346,8 @@ bool RecordComparison::LeaveStep() {
   m_blockCandidates.reset(new (std::nothrow) std::uint64_t[m_settings.blockRecords]);
   const std::size_t bytes =
       kBatchBaseBytes + static_cast<std::size_t>(kBatchQuarterBytesPerPrevious * remaining / 4);
-  m_batch.reset(new (std::nothrow) RecordBatch);
-  if (!m_taken || !m_blockHashes || !m_blockCandidates || !m_batch ||
-      !m_batch->Allocate(bytes, m_settings.batchRecords)) {
+  m_batch.emplace();
+  if (!m_taken || !m_blockHashes || !m_blockCandidates || !m_batch->Allocate(bytes, m_settings.batchRecords)) {
     return Fail(OutOfMemoryMessage(m_path));
   }
   m_batchFirst = m_outOfStepFirst;

@@ -213,7 +213,7 @@ class RecordComparison {
   std::unique_ptr<std::uint64_t[]> m_taken;
   std::unique_ptr<std::uint64_t[]> m_blockHashes;
   std::unique_ptr<std::uint64_t[]> m_blockCandidates;
-  std::unique_ptr<RecordBatch> m_batch;
+  std::optional<RecordBatch> m_batch;
   std::uint64_t m_batchFirst = 0;  // the new record number of the batch's first
   ComparisonCounts m_counts;
 };
